@@ -1,0 +1,40 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+// A folder for generated inputs, in memory where the machine has /dev/shm.
+class BenchFolder {
+public:
+    BenchFolder();
+    ~BenchFolder();
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WritePatternFile(const std::string& path, std::int64_t size);
+
+// The console report, keeping each run's real time by name for the ratios printed afterwards.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    double Seconds(const std::string& name) const;
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+void PrintRatio(const RecordingReporter& report, const std::string& name, const std::string& baseline, double target);
+
+// The peak resident memory, in bytes, of a child process that runs the action.
+std::int64_t PeakMemoryOf(const std::function<void()>& action);
+
+constexpr std::int64_t MiB = 1 << 20;

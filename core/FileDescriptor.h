@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Owns one POSIX file descriptor and closes it on every path.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+
+    // Closes now, for the writers that must know whether the last bytes made it; false with errno set.
+    bool Close() noexcept;
+
+private:
+    int fd_;
+};
+
+// Both throw: EReadError when fewer than size bytes arrive, EWriteError when fewer are taken.
+void ReadFully(int fd, std::uint8_t* data, std::size_t size);
+void WriteFully(int fd, const std::uint8_t* data, std::size_t size);

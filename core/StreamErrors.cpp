@@ -1,0 +1,54 @@
+#include "StreamErrors.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+// The system's text without the blanks, line ends and full stops that end it.
+std::string SystemErrorText(int errorNumber)
+{
+    std::string text = std::strerror(errorNumber);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+std::string FileMessage(const char* what, const std::string& path, int errorNumber)
+{
+    return std::string(what) + " \"" + FullPath(path) + "\". " + SystemErrorText(errorNumber);
+}
+
+}
+
+EFOpenError::EFOpenError(const std::string& path, int errorNumber)
+    : EFileStreamError(FileMessage("Cannot open file", path, errorNumber))
+{
+}
+
+EFCreateError::EFCreateError(const std::string& path, int errorNumber)
+    : EFileStreamError(FileMessage("Cannot create file", path, errorNumber))
+{
+}
+
+EReadError::EReadError()
+    : EFilerError("Stream read error")
+{
+}
+
+EWriteError::EWriteError()
+    : EFilerError("Stream write error")
+{
+}
+
+void ThrowOutOfMemory()
+{
+    throw EStreamError("Out of memory while expanding memory stream");
+}

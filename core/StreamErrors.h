@@ -1,0 +1,42 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Every failure of loading, growing or saving a memory buffer is one of these.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EFileStreamError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFOpenError : public EFileStreamError {
+public:
+    EFOpenError(const std::string& path, int errorNumber);
+};
+
+class EFCreateError : public EFileStreamError {
+public:
+    EFCreateError(const std::string& path, int errorNumber);
+};
+
+class EFilerError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EReadError : public EFilerError {
+public:
+    EReadError();
+};
+
+class EWriteError : public EFilerError {
+public:
+    EWriteError();
+};
+
+[[noreturn]] void ThrowOutOfMemory();
