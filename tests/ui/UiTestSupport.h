@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Application.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+#include <functional>
+
+// Qt Test's own main, with the program's application object in place of Qt's.
+#define PAIRVANE_UI_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TApplication application(argc, argv);                                                                          \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
+
+// Runs the action on every modal window that opens from now on, from inside its
+// own event loop, until the watcher goes. The action must close the window.
+class ModalWatcher {
+public:
+    explicit ModalWatcher(std::function<void(QWidget&)> action);
+    ~ModalWatcher();
+    ModalWatcher(const ModalWatcher&) = delete;
+    ModalWatcher& operator=(const ModalWatcher&) = delete;
+
+    int Seen() const { return seen_; }
+
+private:
+    std::function<void(QWidget&)> action_;
+    QWidget* current_ = nullptr;
+    int seen_ = 0;
+    QTimer* timer_;
+};
+
+// What a message box showed, closed through its OK button.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool okIsDefaultAndEscape = false;
+};
+SeenBox CloseMessageBox(QWidget& window);

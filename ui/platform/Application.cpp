@@ -1,0 +1,86 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "Screen.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+QString TApplication::Title() const
+{
+    return TitleFromExecutable(applicationFilePath());
+}
+
+int TApplication::Run(QWidget& mainForm)
+{
+    mainForm_ = &mainForm;
+    terminated_ = false;
+    mainForm.installEventFilter(this);
+    mainForm.show();
+    const int result = exec();
+    mainForm.removeEventFilter(this);
+    mainForm_ = nullptr;
+    return result;
+}
+
+void TApplication::ProcessMessages()
+{
+    processEvents(QEventLoop::AllEvents);
+}
+
+int TApplication::ShowModal(QDialog& dialog)
+{
+    if (terminated_)
+        return QDialog::Rejected;
+    const TDefaultCursorWhileOpen defaultCursor;
+    return dialog.exec();
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    const TDefaultCursorWhileOpen defaultCursor;
+    ShowErrorBox(Title(), ErrorDisplayText(QString::fromLocal8Bit(error.what())));
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closing the main form in the middle of a handler would pull the window out
+    // from under it: the request is kept until the handler is through.
+    if (watched == mainForm_ && event->type() == QEvent::Close && handlersRunning_ > 0) {
+        terminated_ = true;
+        event->ignore();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::HandlerDone()
+{
+    --handlersRunning_;
+    if (handlersRunning_ == 0 && terminated_)
+        QCoreApplication::exit(0);
+}
+
+TApplication& Application()
+{
+    return *static_cast<TApplication*>(QCoreApplication::instance());
+}
+
+QString TitleFromExecutable(const QString& executablePath)
+{
+    const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorDisplayText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+class QDialog;
+
+// The application object: the message loop, the message pump, the quit request
+// and the default display of a failure that escaped an event handler.
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    // The executable's name, as the default error display's caption.
+    QString Title() const;
+
+    // Shows the main form and dispatches events until it closes.
+    int Run(QWidget& mainForm);
+
+    // Dispatches every queued event, then returns.
+    void ProcessMessages();
+
+    // A request to end, recorded while a handler runs; the loop ends once none does.
+    bool Terminated() const { return terminated_; }
+
+    // Shows a modal window of the program's own: not at all while a request to end
+    // stands, and with the default mouse pointer while it is open.
+    int ShowModal(QDialog& dialog);
+
+    void ShowException(const std::exception& error);
+
+    // The one boundary between the platform and an event handler: a failure the
+    // handler lets through is shown here, and the loop goes on.
+    template <typename Handler>
+    void Handle(Handler&& handler) noexcept
+    {
+        ++handlersRunning_;
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        }
+        HandlerDone();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void HandlerDone();
+
+    QWidget* mainForm_ = nullptr;
+    int handlersRunning_ = 0;
+    bool terminated_ = false;
+};
+
+TApplication& Application();
+
+// Binds a form's handler to a signal, through the handler boundary.
+template <typename Sender, typename Signal, typename Form>
+void ConnectHandler(Sender* sender, Signal signal, Form* form, void (Form::*handler)())
+{
+    QObject::connect(sender, signal, form, [form, handler] { Application().Handle([form, handler] { (form->*handler)(); }); });
+}
+
+// The title a program gets from its executable: the file name cut before its
+// first full stop, the first character as it is and the others in lower case.
+QString TitleFromExecutable(const QString& executablePath);
+
+// A failure's message as the error display shows it: with a full stop added
+// when its last character sorts after one.
+QString ErrorDisplayText(const QString& message);

@@ -1,0 +1,32 @@
+#pragma once
+
+// The mouse pointer over every window of the program. It is set, not stacked:
+// setting the default clears any hourglass, however many times it was set.
+enum TCursor { crDefault, crHourGlass };
+
+class TScreen {
+public:
+    static TCursor Cursor();
+    static void SetCursor(TCursor cursor);
+};
+
+// The hourglass from construction; the default on every way out.
+class THourGlass {
+public:
+    THourGlass() { TScreen::SetCursor(crHourGlass); }
+    ~THourGlass() { TScreen::SetCursor(crDefault); }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+};
+
+// The default pointer while a modal window is open; the one from before afterwards.
+class TDefaultCursorWhileOpen {
+public:
+    TDefaultCursorWhileOpen() : before_(TScreen::Cursor()) { TScreen::SetCursor(crDefault); }
+    ~TDefaultCursorWhileOpen() { TScreen::SetCursor(before_); }
+    TDefaultCursorWhileOpen(const TDefaultCursorWhileOpen&) = delete;
+    TDefaultCursorWhileOpen& operator=(const TDefaultCursorWhileOpen&) = delete;
+
+private:
+    TCursor before_;
+};

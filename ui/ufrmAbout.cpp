@@ -1,0 +1,37 @@
+#include "ufrmAbout.h"
+#include "ui_ufrmAbout.h"
+
+#include "platform/Application.h"
+#include "platform/Forms.h"
+
+#include <QKeyEvent>
+
+TfrmAbout::TfrmAbout(QWidget* owner)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::TfrmAbout>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ScaleToTextHeight(*this);
+    FitLabelsToText(*this);
+    ConnectHandler(ui->btnOK, &QPushButton::clicked, this, &TfrmAbout::btnOKClick);
+}
+
+TfrmAbout::~TfrmAbout() = default;
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    // No cancel button, so Esc does nothing; with no text to type into, O alone presses OK.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    if (event->key() == Qt::Key_O && event->modifiers() == Qt::NoModifier) {
+        ui->btnOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmAbout::btnOKClick()
+{
+    close();
+}

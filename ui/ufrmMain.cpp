@@ -1,0 +1,118 @@
+#include "ufrmMain.h"
+#include "ui_ufrmMain.h"
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/MessagePump.h"
+#include "platform/Screen.h"
+#include "ufrmAbout.h"
+
+#include "BuildDestName.h"
+#include "MemoryStream.h"
+#include "SwapPairs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLayout>
+
+namespace {
+
+std::string FilePath(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TfrmMain>())
+    , dlgSource(new QFileDialog(this, QStringLiteral("Select ROM Image")))
+    , dlgDest(new QFileDialog(this, QStringLiteral("Save ROM Image")))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    ScaleToTextHeight(*ui->clientArea);
+    FitLabelsToText(*ui->clientArea);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    CenterOnScreen(*this);
+    ui->edtSource->setFocus();
+
+    // A name that does not exist yet may be chosen; loading it tells.
+    dlgSource->setFileMode(QFileDialog::AnyFile);
+    dlgSource->setAcceptMode(QFileDialog::AcceptOpen);
+    dlgSource->setNameFilter(QStringLiteral("All Files (*)"));
+    dlgDest->setAcceptMode(QFileDialog::AcceptSave);
+    dlgDest->setOption(QFileDialog::DontConfirmOverwrite);
+    // One entry labelled "*.*" that lists every file, with or without a full stop.
+    dlgDest->setOption(QFileDialog::HideNameFilterDetails);
+    dlgDest->setNameFilter(QStringLiteral("*.* (*)"));
+
+    ConnectHandler(ui->sbSource, &QToolButton::clicked, this, &TfrmMain::sbSourceClick);
+    ConnectHandler(ui->sbDest, &QToolButton::clicked, this, &TfrmMain::sbDestClick);
+    ConnectHandler(ui->btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
+    ConnectHandler(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+    ConnectHandler(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::sbSourceClick()
+{
+    const std::optional<QString> chosen = Execute(*dlgSource);
+    if (!chosen)
+        return;
+    ui->edtSource->setText(*chosen);
+    ui->edtDest->setText(PathText(BuildDestName(FilePath(*chosen))));
+
+    // Loaded once so that a file that cannot be read says so now, not at Go.
+    TMemoryStream probe;
+    probe.LoadFromFile(FilePath(ui->edtSource->text()));
+    TScreen::SetCursor(crDefault);
+}
+
+void TfrmMain::sbDestClick()
+{
+    if (const std::optional<QString> chosen = Execute(*dlgDest))
+        ui->edtDest->setText(*chosen);
+}
+
+void TfrmMain::btnGoClick()
+{
+    if (ui->edtSource->text().isEmpty() || ui->edtDest->text().isEmpty()) {
+        ShowMessage(QStringLiteral("Please select a valid Source and Destination!"));
+        return;
+    }
+
+    const THourGlass hourGlass;
+    auto source = std::make_unique<TMemoryStream>();
+    source->LoadFromFile(FilePath(ui->edtSource->text()));
+    auto destination = std::make_unique<TMemoryStream>();
+    SwapPairs(*source, *destination, TMessagePump(Application()));
+    TScreen::SetCursor(crDefault);
+
+    // Read again now: a destination changed during the run is where the result goes.
+    destination->SaveToFile(FilePath(ui->edtDest->text()));
+    source.reset();
+    destination.reset();
+    ShowMessage(QStringLiteral("Done!"));
+}
+
+void TfrmMain::mnuExitClick()
+{
+    close();
+}
+
+void TfrmMain::mnuAboutClick()
+{
+    const auto about = std::make_unique<TfrmAbout>(this);
+    Application().ShowModal(*about);
+}

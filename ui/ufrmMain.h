@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QFileDialog;
+
+namespace Ui {
+class TfrmMain;
+}
+
+// The working window: a source and a destination path, and Go.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+private:
+    void sbSourceClick();
+    void sbDestClick();
+    void btnGoClick();
+    void mnuExitClick();
+    void mnuAboutClick();
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    QFileDialog* dlgSource;
+    QFileDialog* dlgDest;
+};
