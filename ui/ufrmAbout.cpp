@@ -14,6 +14,7 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ScaleToTextHeight(*this);
     FitLabelsToText(*this);
+    ui->btnOK->setFocus();
     ConnectHandler(ui->btnOK, &QPushButton::clicked, this, &TfrmAbout::btnOKClick);
 }
 
