@@ -26,5 +26,6 @@ test-sanitize: deps
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
 bench: build
-	cmake --build $(BUILD) -j$(JOBS) --target core_bench
+	cmake --build $(BUILD) -j$(JOBS) --target core_bench window_bench
 	$(BUILD)/bench/core_bench
+	$(BUILD)/bench/window_bench

@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include "MemoryStream.h"
+#include "SwapPairs.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,15 @@ void WritePatternFile(const std::string& path, std::int64_t size)
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(MiB, size - written)));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+void Convert(const std::string& sourcePath, const std::string& destinationPath)
+{
+    TMemoryStream source;
+    source.LoadFromFile(sourcePath);
+    TMemoryStream destination;
+    SwapPairs(source, destination, ClockPump());
+    destination.SaveToFile(destinationPath);
 }
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& runs)

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,27 @@ private:
 };
 
 void WritePatternFile(const std::string& path, std::int64_t size);
+
+// As cheap as a real pump between its real calls: a clock read every 4096 pairs.
+class ClockPump {
+public:
+    void operator()()
+    {
+        if (--countdown_ == 0) {
+            countdown_ = Period;
+            benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+        }
+    }
+    std::int64_t IdleCalls() const { return countdown_ - 1; }
+    void SkipIdleCalls(std::int64_t calls) { countdown_ -= calls; }
+
+private:
+    static constexpr std::int64_t Period = 4096;
+    std::int64_t countdown_ = 1;
+};
+
+// Load, swap and save, by the core alone.
+void Convert(const std::string& sourcePath, const std::string& destinationPath);
 
 // The console report, keeping each run's real time by name for the ratios printed afterwards.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -5,7 +5,6 @@
 #include "MemoryStream.h"
 #include "SwapPairs.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,33 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// As cheap as a real pump between its real calls: a clock read every 4096 pairs.
-class ClockPump {
-public:
-    void operator()()
-    {
-        if (--countdown_ == 0) {
-            countdown_ = Period;
-            benchmark::DoNotOptimize(std::chrono::steady_clock::now());
-        }
-    }
-    std::int64_t IdleCalls() const { return countdown_ - 1; }
-    void SkipIdleCalls(std::int64_t calls) { countdown_ -= calls; }
-
-private:
-    static constexpr std::int64_t Period = 4096;
-    std::int64_t countdown_ = 1;
-};
-
-void Convert(const std::string& sourcePath, const std::string& destinationPath)
-{
-    TMemoryStream source;
-    source.LoadFromFile(sourcePath);
-    TMemoryStream destination;
-    SwapPairs(source, destination, ClockPump());
-    destination.SaveToFile(destinationPath);
-}
 
 // What any whole-file design must do at least: read into one fresh buffer,
 // copy into a second fresh buffer, write that out; with the same page advice

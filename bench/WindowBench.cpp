@@ -1,0 +1,106 @@
+#include "BenchSupport.h"
+
+#include "platform/Application.h"
+#include "platform/Screen.h"
+#include "ufrmMain.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+struct WindowRun {
+    double seconds = 0;
+    double longestGap = 0;
+};
+
+// Go on the real window, up to its "Done!". A zero-interval timer fires at every
+// real dispatch, so while the hourglass shows, the gaps between its firings are
+// the swap's stretches without an answer.
+WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const std::string& destination)
+{
+    form.findChild<QLineEdit*>("edtSource")->setText(QString::fromStdString(source));
+    form.findChild<QLineEdit*>("edtDest")->setText(QString::fromStdString(destination));
+
+    Clock::time_point done{};
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box->isVisible()) {
+            done = Clock::now();
+            box->close();
+        }
+    });
+    std::vector<Clock::time_point> dispatches;
+    QTimer dispatchProbe;
+    dispatchProbe.setInterval(0);
+    QObject::connect(&dispatchProbe, &QTimer::timeout, [&] {
+        if (TScreen::Cursor() == crHourGlass)
+            dispatches.push_back(Clock::now());
+    });
+    closer.start();
+    dispatchProbe.start();
+
+    const Clock::time_point start = Clock::now();
+    form.findChild<QPushButton*>("btnGo")->click();
+
+    WindowRun run;
+    run.seconds = Seconds(done - start);
+    std::printf("window run: %.3f s, %zu dispatches\n", run.seconds, dispatches.size());
+    for (std::size_t i = 1; i < dispatches.size(); ++i)
+        run.longestGap = std::max(run.longestGap, Seconds(dispatches[i] - dispatches[i - 1]));
+    return run;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    TfrmMain form;
+    form.show();
+
+    BenchFolder folder;
+    const std::string source = folder / "source-256MiB";
+    const std::string destination = folder / "destination-256MiB";
+    WritePatternFile(source, 256 * MiB);
+
+    constexpr int Runs = 5;
+    std::vector<double> core;
+    std::vector<WindowRun> window;
+    for (int run = 0; run < Runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        Convert(source, destination);
+        core.push_back(Seconds(Clock::now() - start));
+        window.push_back(ConvertThroughWindow(form, source, destination));
+    }
+
+    std::sort(core.begin(), core.end());
+    std::sort(window.begin(), window.end(), [](const WindowRun& a, const WindowRun& b) { return a.seconds < b.seconds; });
+    double longestGap = 0;
+    for (const WindowRun& run : window)
+        longestGap = std::max(longestGap, run.longestGap);
+    const double coreMedian = core[Runs / 2];
+    const double windowMedian = window[Runs / 2].seconds;
+    std::printf("256 MiB, median of %d runs each\n", Runs);
+    std::printf("core alone (load, swap, save):   %.3f s\n", coreMedian);
+    std::printf("through the window, up to Done!: %.3f s\n", windowMedian);
+    std::printf("window / core = %.2fx (target 1.10x) %s\n", windowMedian / coreMedian,
+                windowMedian / coreMedian <= 1.10 ? "ok" : "OVER");
+    std::printf("longest gap between dispatches during the swap: %.1f ms (target 20 ms) %s\n", longestGap * 1000,
+                longestGap <= 0.020 ? "ok" : "OVER");
+}
