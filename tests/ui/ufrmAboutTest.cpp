@@ -94,7 +94,9 @@ private slots:
         int whileOpen = 0;
         int after = 0;
         ShowAbout([&](TfrmAbout& about) {
-            QVERIFY(QTest::qWaitForWindowActive(&about));
+            // Access keys reach the active window only.
+            about.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &about);
             QTest::keyClick(about.focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             // A space press is a button release away from a click.
             QTRY_VERIFY_WITH_TIMEOUT(!about.isVisible(), 1000);
