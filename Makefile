@@ -4,7 +4,7 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
 
-.PHONY: deps build run test test-sanitize bench
+.PHONY: deps build run test test-sanitize bench package screenshot
 
 deps:
 	@scripts/install-deps.sh
@@ -29,3 +29,7 @@ bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target core_bench window_bench
 	$(BUILD)/bench/core_bench
 	$(BUILD)/bench/window_bench
+
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake
+	@ls $(BUILD)/package/pairvane_*.deb

@@ -6,10 +6,14 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
+#include <QIcon>
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The program's own icon, for every window; the desktop entry names the same.
+    setWindowIcon(QIcon(QStringLiteral(":/pairvane.svg")));
+    setDesktopFileName(QStringLiteral("org.pairvane.Pairvane"));
 }
 
 QString TApplication::Title() const

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and validates what a desktop reads from it.
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+share=$root/usr/share
+test -x "$root/usr/bin/pairvane"
+desktop-file-validate "$share/applications/org.pairvane.Pairvane.desktop"
+appstreamcli validate --no-net "$share/metainfo/org.pairvane.Pairvane.metainfo.xml"
+test -s "$share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg"
+for size in 16 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/org.pairvane.Pairvane.png
+  file -b "$png" | grep -q "PNG image data, $size x $size" || { echo "$png is not a $size-pixel PNG"; exit 1; }
+done
+echo "installed files valid"

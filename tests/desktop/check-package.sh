@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks what it holds and what it depends on.
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+deb=$(ls "$out"/pairvane_*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in ./usr/bin/pairvane \
+            ./usr/share/applications/org.pairvane.Pairvane.desktop \
+            ./usr/share/metainfo/org.pairvane.Pairvane.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg \
+            ./usr/share/icons/hicolor/48x48/apps/org.pairvane.Pairvane.png; do
+  grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+  grep -q "$dependency" <<<"$depends" || { echo "the package does not depend on $dependency: $depends"; exit 1; }
+done
+echo "package complete: $depends"
