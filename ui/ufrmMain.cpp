@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "platform/MessagePump.h"
 #include "platform/Screen.h"
+#include "FileDrop.h"
 #include "ufrmAbout.h"
 
 #include "BuildDestName.h"
@@ -61,17 +62,24 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectHandler(ui->btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
     ConnectHandler(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
     ConnectHandler(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
+
+    // A file dropped on the window is a source chosen; on the destination field, a destination.
+    new TFileDrop(*this, [this](const QString& path) { Application().Handle([&] { SourceChosen(path); }); });
+    new TFileDrop(*ui->edtDest, [this](const QString& path) { ui->edtDest->setText(path); });
 }
 
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::sbSourceClick()
 {
-    const std::optional<QString> chosen = Execute(*dlgSource);
-    if (!chosen)
-        return;
-    ui->edtSource->setText(*chosen);
-    ui->edtDest->setText(PathText(BuildDestName(FilePath(*chosen))));
+    if (const std::optional<QString> chosen = Execute(*dlgSource))
+        SourceChosen(*chosen);
+}
+
+void TfrmMain::SourceChosen(const QString& path)
+{
+    ui->edtSource->setText(path);
+    ui->edtDest->setText(PathText(BuildDestName(FilePath(path))));
 
     // Loaded once so that a file that cannot be read says so now, not at Go.
     TMemoryStream probe;

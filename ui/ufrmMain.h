@@ -25,6 +25,9 @@ private:
     void mnuExitClick();
     void mnuAboutClick();
 
+    // What choosing a source does once its name is known, whether from the dialog or a drop.
+    void SourceChosen(const QString& path);
+
     std::unique_ptr<Ui::TfrmMain> ui;
     QFileDialog* dlgSource;
     QFileDialog* dlgDest;
