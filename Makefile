@@ -33,3 +33,6 @@ bench: build
 package: build
 	cpack --config $(BUILD)/CPackConfig.cmake
 	@ls $(BUILD)/package/pairvane_*.deb
+
+screenshot: build
+	scripts/screenshot.sh $(BUILD)/pairvane docs/screenshot.png
