@@ -43,42 +43,29 @@ class FileDropTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> form;
-    std::unique_ptr<QTemporaryDir> folder;
-
-    QLineEdit* edtSource() const { return form->findChild<QLineEdit*>("edtSource"); }
-    QLineEdit* edtDest() const { return form->findChild<QLineEdit*>("edtDest"); }
-    QString Path(const QString& name) const { return folder->filePath(name); }
+    MainWindowUnderTest window;
 
 private slots:
     void init()
     {
-        folder = std::make_unique<QTemporaryDir>();
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QFile file(Path("game.rom"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("abcd");
+        window.Open();
+        WriteFile(window.Path("game.rom"), "abcd");
     }
-    void cleanup()
-    {
-        form.reset();
-        folder.reset();
-    }
+    void cleanup() { window.Close(); }
 
     void fileOnWindowIsChosenSource()
     {
-        edtDest()->setText("typed");
+        window.edtDest()->setText("typed");
         int boxes = 0;
         const ModalWatcher watcher([&](QWidget& box) {
             ++boxes;
             CloseMessageBox(box);
         });
 
-        QVERIFY(Drop(*form, *Carrying({QUrl::fromLocalFile(Path("game.rom"))})));
+        QVERIFY(Drop(window.Form(), *Carrying({QUrl::fromLocalFile(window.Path("game.rom"))})));
 
-        QCOMPARE(edtSource()->text(), Path("game.rom"));
-        QCOMPARE(edtDest()->text(), Path("game-OUT.bin"));
+        QCOMPARE(window.edtSource()->text(), window.Path("game.rom"));
+        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
         QCOMPARE(boxes, 0);
     }
 
@@ -87,19 +74,19 @@ private slots:
         QStringList shown;
         const ModalWatcher watcher([&](QWidget& box) { shown << CloseMessageBox(box).text; });
 
-        QVERIFY(Drop(*form, *Carrying({QUrl::fromLocalFile(Path("gone.rom"))})));
+        QVERIFY(Drop(window.Form(), *Carrying({QUrl::fromLocalFile(window.Path("gone.rom"))})));
 
-        QCOMPARE(edtSource()->text(), Path("gone.rom"));
-        QCOMPARE(edtDest()->text(), Path("gone-OUT.bin"));
-        QCOMPARE(shown, QStringList{"Cannot open file \"" + Path("gone.rom") + "\". No such file or directory."});
+        QCOMPARE(window.edtSource()->text(), window.Path("gone.rom"));
+        QCOMPARE(window.edtDest()->text(), window.Path("gone-OUT.bin"));
+        QCOMPARE(shown, QStringList{"Cannot open file \"" + window.Path("gone.rom") + "\". No such file or directory."});
     }
 
     void fileOnDestinationSetsOnlyDestination()
     {
-        edtSource()->setText("kept");
-        QVERIFY(Drop(*edtDest(), *Carrying({QUrl::fromLocalFile(Path("out.bin"))})));
-        QCOMPARE(edtDest()->text(), Path("out.bin"));
-        QCOMPARE(edtSource()->text(), QString("kept"));
+        window.edtSource()->setText("kept");
+        QVERIFY(Drop(*window.edtDest(), *Carrying({QUrl::fromLocalFile(window.Path("out.bin"))})));
+        QCOMPARE(window.edtDest()->text(), window.Path("out.bin"));
+        QCOMPARE(window.edtSource()->text(), QString("kept"));
     }
 
     void otherDropsAreRefused_data()
@@ -115,19 +102,19 @@ private slots:
         QFETCH(Urls, urls);
         QFETCH(QString, text);
         const auto data = Carrying(urls, text);
-        QVERIFY(!Drop(*form, *data));
-        QVERIFY(!Drop(*edtSource(), *data));
-        QVERIFY(!Drop(*edtDest(), *data));
-        QCOMPARE(edtSource()->text(), QString());
-        QCOMPARE(edtDest()->text(), QString());
+        QVERIFY(!Drop(window.Form(), *data));
+        QVERIFY(!Drop(*window.edtSource(), *data));
+        QVERIFY(!Drop(*window.edtDest(), *data));
+        QCOMPARE(window.edtSource()->text(), QString());
+        QCOMPARE(window.edtDest()->text(), QString());
     }
 
     // The source field inserts no text: its drop is the window's.
     void fileOnSourceFieldIsChosenSource()
     {
-        QVERIFY(Drop(*edtSource(), *Carrying({QUrl::fromLocalFile(Path("game.rom"))})));
-        QCOMPARE(edtSource()->text(), Path("game.rom"));
-        QCOMPARE(edtDest()->text(), Path("game-OUT.bin"));
+        QVERIFY(Drop(*window.edtSource(), *Carrying({QUrl::fromLocalFile(window.Path("game.rom"))})));
+        QCOMPARE(window.edtSource()->text(), window.Path("game.rom"));
+        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
     }
 
     void chooseButtonsSayWhatTheyDo_data()
@@ -141,7 +128,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, description);
-        const auto* button = form->findChild<QToolButton*>(name);
+        const auto* button = window.Form().findChild<QToolButton*>(name);
         QCOMPARE(button->accessibleName(), description);
         QCOMPARE(button->toolTip(), description);
         QCOMPARE(button->text(), QString("..."));
@@ -149,7 +136,7 @@ private slots:
 
     void windowsCarryTheProgramIcon()
     {
-        QVERIFY(!form->windowIcon().pixmap(32).isNull());
+        QVERIFY(!window.Form().windowIcon().pixmap(32).isNull());
     }
 };
 

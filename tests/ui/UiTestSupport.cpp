@@ -1,7 +1,14 @@
 #include "UiTestSupport.h"
 
+#include "platform/Screen.h"
+#include "ufrmMain.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,4 +55,42 @@ SeenBox CloseMessageBox(QWidget& window)
     else
         box->close();
     return seen;
+}
+
+MainWindowUnderTest::MainWindowUnderTest() = default;
+MainWindowUnderTest::~MainWindowUnderTest() = default;
+
+void MainWindowUnderTest::Open()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    form_ = std::make_unique<TfrmMain>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void MainWindowUnderTest::Close()
+{
+    form_.reset();
+    folder_.reset();
+    TScreen::SetCursor(crDefault);
+}
+
+QLineEdit* MainWindowUnderTest::edtSource() const { return form_->findChild<QLineEdit*>("edtSource"); }
+QLineEdit* MainWindowUnderTest::edtDest() const { return form_->findChild<QLineEdit*>("edtDest"); }
+QToolButton* MainWindowUnderTest::sbSource() const { return form_->findChild<QToolButton*>("sbSource"); }
+QToolButton* MainWindowUnderTest::sbDest() const { return form_->findChild<QToolButton*>("sbDest"); }
+QPushButton* MainWindowUnderTest::btnGo() const { return form_->findChild<QPushButton*>("btnGo"); }
+QString MainWindowUnderTest::Path(const QString& name) const { return folder_->filePath(name); }
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }

@@ -6,6 +6,13 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTemporaryDir;
+class QToolButton;
+class TfrmMain;
 
 // Qt Test's own main, with the program's application object in place of Qt's.
 #define PAIRVANE_UI_TEST_MAIN(TestClass)                                                                               \
@@ -43,3 +50,27 @@ struct SeenBox {
     bool okIsDefaultAndEscape = false;
 };
 SeenBox CloseMessageBox(QWidget& window);
+
+// The main window, new and shown for each test, with a scratch folder for its files.
+class MainWindowUnderTest {
+public:
+    MainWindowUnderTest();
+    ~MainWindowUnderTest();
+    void Open();
+    void Close();
+
+    TfrmMain& Form() const { return *form_; }
+    QLineEdit* edtSource() const;
+    QLineEdit* edtDest() const;
+    QToolButton* sbSource() const;
+    QToolButton* sbDest() const;
+    QPushButton* btnGo() const;
+    QString Path(const QString& name) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TfrmMain> form_;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);

@@ -13,36 +13,27 @@ class ufrmAboutTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> form;
+    MainWindowUnderTest window;
 
     // Opens Help > About..., hands the window to the check, and says how many
     // About windows there were while it was open and how many are left after.
     void ShowAbout(const std::function<void(TfrmAbout&)>& check, int* whileOpen, int* after)
     {
-        const ModalWatcher watcher([&](QWidget& window) {
-            auto* about = qobject_cast<TfrmAbout*>(&window);
+        const ModalWatcher watcher([&](QWidget& shown) {
+            auto* about = qobject_cast<TfrmAbout*>(&shown);
             QVERIFY(about != nullptr);
-            *whileOpen = static_cast<int>(form->findChildren<TfrmAbout*>().size());
+            *whileOpen = static_cast<int>(window.Form().findChildren<TfrmAbout*>().size());
             check(*about);
             if (about->isVisible())
                 about->close();
         });
-        form->findChild<QAction*>("mnuAbout")->trigger();
-        *after = static_cast<int>(form->findChildren<TfrmAbout*>().size());
+        window.Form().findChild<QAction*>("mnuAbout")->trigger();
+        *after = static_cast<int>(window.Form().findChildren<TfrmAbout*>().size());
     }
 
 private slots:
-    void init()
-    {
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup()
-    {
-        form.reset();
-        TScreen::SetCursor(crDefault);
-    }
+    void init() { window.Open(); }
+    void cleanup() { window.Close(); }
 
     void showsTitleDescriptionVersionAndCredit()
     {
