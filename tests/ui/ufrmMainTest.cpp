@@ -134,8 +134,13 @@ private slots:
         window.edtSource()->setText("typed source");
         QStringList answers{window.Path("chosen.bin"), QString()};
         QString title;
+        QStringList filters;
+        bool asksBeforeReplacing = true;
         const ModalWatcher watcher([&](QWidget& shown) {
             title = shown.windowTitle();
+            const auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            filters = dialog->nameFilters();
+            asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             Answer(shown, answers.takeFirst());
         });
 
@@ -145,6 +150,9 @@ private slots:
         QCOMPARE(window.edtDest()->text(), window.Path("chosen.bin"));
         QCOMPARE(window.edtSource()->text(), QString("typed source"));
         QCOMPARE(title, QString("Save ROM Image"));
+        // One entry, shown as "*.*", that lists every file.
+        QCOMPARE(filters, QStringList{"*.* (*)"});
+        QVERIFY(!asksBeforeReplacing);
     }
 
     void typingSourceLeavesDestinationAlone()
