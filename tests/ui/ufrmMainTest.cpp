@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,8 @@
 
 namespace {
 
-// Answers the next file dialog with a name, or cancels it when the name is empty.
+// Answers a file dialog as a user would, typing the name into its name field,
+// or cancels it when the name is empty.
 void Answer(QWidget& shown, const QString& name)
 {
     auto* dialog = qobject_cast<QFileDialog*>(&shown);
@@ -24,8 +26,12 @@ void Answer(QWidget& shown, const QString& name)
         dialog->reject();
         return;
     }
-    dialog->selectFile(name);
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(nameField != nullptr);
+    dialog->setDirectory(QFileInfo(name).absolutePath());
+    nameField->setText(QFileInfo(name).fileName());
     static_cast<QDialog*>(dialog)->accept();
+    QVERIFY2(!dialog->isVisible(), "the dialog did not take the name");
 }
 
 }
