@@ -5,6 +5,7 @@
 #include "platform/Forms.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 TfrmAbout::TfrmAbout(QWidget* owner)
     : QDialog(owner)
@@ -30,6 +31,14 @@ void TfrmAbout::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfrmAbout::showEvent(QShowEvent* event)
+{
+    // Qt's own placement over a parent guesses at frames; this one measures them.
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && parentWidget() != nullptr)
+        CenterOver(*this, *parentWidget());
 }
 
 void TfrmAbout::btnOKClick()

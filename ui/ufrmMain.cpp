@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLayout>
+#include <QShowEvent>
 
 namespace {
 
@@ -43,8 +44,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     ScaleToTextHeight(*ui->clientArea);
     FitLabelsToText(*ui->clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    CenterOnScreen(*this);
     ui->edtSource->setFocus();
 
     // A name that does not exist yet may be chosen; loading it tells.
@@ -69,6 +68,14 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    // Placed when shown, once the size with the menu bar and the frame are known.
+    if (!event->spontaneous())
+        CenterOnScreen(*this);
+    QMainWindow::showEvent(event);
+}
 
 void TfrmMain::sbSourceClick()
 {

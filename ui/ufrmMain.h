@@ -18,6 +18,9 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sbSourceClick();
     void sbDestClick();

@@ -42,6 +42,7 @@ private slots:
         QSize client;
         QRect button;
         bool buttonHasFocus = false;
+        QPoint offCentre(-1, -1);
         double ratio = 1;
         int whileOpen = 0;
         int after = 0;
@@ -54,6 +55,7 @@ private slots:
             ratio = static_cast<double>(QFontMetrics(about.font()).height()) / DesignTextHeight;
             button = about.findChild<QPushButton*>("btnOK")->geometry();
             buttonHasFocus = about.focusWidget() == about.findChild<QPushButton*>("btnOK");
+            offCentre = about.frameGeometry().center() - window.Form().frameGeometry().center();
         }, &whileOpen, &after);
 
         const auto scaled = [ratio](int value) { return qRound(value * ratio); };
@@ -64,6 +66,7 @@ private slots:
         QCOMPARE(client, QSize(scaled(233), scaled(153)));
         QCOMPARE(button, QRect(scaled(80), scaled(120), scaled(75), scaled(25)));
         QVERIFY(buttonHasFocus);
+        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred over the main window");
         QCOMPARE(whileOpen, 1);
         QCOMPARE(after, 0);
     }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -78,6 +79,13 @@ private slots:
             QCOMPARE(label->size(), label->sizeHint());
         else
             QCOMPARE(control->size(), QSize(scaled(place.width()), scaled(place.height())));
+    }
+
+    void opensCentredOnTheScreen()
+    {
+        const QPoint offCentre =
+            window.Form().frameGeometry().center() - window.Form().screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred on the screen");
     }
 
     void keyboardReachesEditsAndGoOnly()

@@ -46,12 +46,24 @@ void FitLabelsToText(QWidget& clientArea)
     }
 }
 
+namespace {
+
+void CenterOn(QWidget& window, QPoint centre)
+{
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(centre);
+    window.move(frame.topLeft());
+}
+
+}
+
 void CenterOnScreen(QWidget& window)
 {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr)
-        return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    if (const QScreen* screen = window.screen())
+        CenterOn(window, screen->availableGeometry().center());
+}
+
+void CenterOver(QWidget& window, const QWidget& owner)
+{
+    CenterOn(window, owner.frameGeometry().center());
 }

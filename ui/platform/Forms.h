@@ -11,4 +11,6 @@ void ScaleToTextHeight(QWidget& clientArea);
 // Labels take the size of their text where it is shown; a wrapping label keeps its width.
 void FitLabelsToText(QWidget& clientArea);
 
+// Both for a window about to be shown, frame included.
 void CenterOnScreen(QWidget& window);
+void CenterOver(QWidget& window, const QWidget& owner);
