@@ -23,9 +23,6 @@ public:
     // Dispatches every queued event, then returns.
     void ProcessMessages();
 
-    // A request to end, recorded while a handler runs; the loop ends once none does.
-    bool Terminated() const { return terminated_; }
-
     // Shows a modal window of the program's own: not at all while a request to end
     // stands, and with the default mouse pointer while it is open.
     int ShowModal(QDialog& dialog);
@@ -54,6 +51,7 @@ private:
 
     QWidget* mainForm_ = nullptr;
     int handlersRunning_ = 0;
+    // A request to end, recorded while a handler runs; the loop ends once none does.
     bool terminated_ = false;
 };
 
