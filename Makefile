@@ -14,7 +14,6 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	@test -x $(BUILD)/pairvane || { echo "The window is not built yet."; exit 1; }
 	$(BUILD)/pairvane
 
 test: build
