@@ -14,6 +14,13 @@ int Scaled(int value, double ratio)
     return static_cast<int>(std::lround(value * ratio));
 }
 
+void CenterOn(QWidget& window, QPoint centre)
+{
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(centre);
+    window.move(frame.topLeft());
+}
+
 }
 
 void ScaleToTextHeight(QWidget& clientArea)
@@ -44,17 +51,6 @@ void FitLabelsToText(QWidget& clientArea)
         else
             label->resize(label->sizeHint());
     }
-}
-
-namespace {
-
-void CenterOn(QWidget& window, QPoint centre)
-{
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(centre);
-    window.move(frame.topLeft());
-}
-
 }
 
 void CenterOnScreen(QWidget& window)
