@@ -11,23 +11,44 @@ FileDescriptor::~FileDescriptor()
         ::close(fd_);
 }
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 bool FileDescriptor::Close() noexcept
 {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    // Linux has closed the descriptor even when interrupted; a retry could close another's.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+std::size_t ReadSome(int fd, std::uint8_t* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw EReadError();
+    }
 }
 
 void ReadFully(int fd, std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+        const std::size_t got = ReadSome(fd, data, size);
+        if (got == 0)
             throw EReadError();
         data += got;
-        size -= static_cast<std::size_t>(got);
+        size -= got;
     }
 }
 
@@ -41,5 +62,13 @@ void WriteFully(int fd, const std::uint8_t* data, std::size_t size)
             throw EWriteError();
         data += put;
         size -= static_cast<std::size_t>(put);
+    }
+}
+
+void SyncFully(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            throw EWriteError();
     }
 }

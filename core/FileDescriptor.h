@@ -8,8 +8,8 @@ class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
 
     int get() const noexcept { return fd_; }
     explicit operator bool() const noexcept { return fd_ >= 0; }
@@ -24,3 +24,9 @@ private:
 // Both throw: EReadError when fewer than size bytes arrive, EWriteError when fewer are taken.
 void ReadFully(int fd, std::uint8_t* data, std::size_t size);
 void WriteFully(int fd, const std::uint8_t* data, std::size_t size);
+
+// Up to size bytes, fewer only at the end of the file; throws EReadError.
+std::size_t ReadSome(int fd, std::uint8_t* data, std::size_t size);
+
+// fsync, through interruptions; throws EWriteError.
+void SyncFully(int fd);

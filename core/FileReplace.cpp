@@ -1,150 +1,107 @@
 #include "FileReplace.h"
 
+#include "ExtendedAttributes.h"
 #include "FileDescriptor.h"
+#include "LinkTarget.h"
 #include "StreamErrors.h"
+#include "TemporaryFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr int MaxLinkHops = 40;
-
-std::string FolderPrefix(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string ReadLink(const std::string& path)
-{
-    std::vector<char> target(256);
-    for (;;) {
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
-            return {};
-        if (static_cast<std::size_t>(length) < target.size())
-            return std::string(target.data(), static_cast<std::size_t>(length));
-        target.resize(target.size() * 2);
-    }
-}
-
-// The file a chain of symbolic links ends at; it need not exist.
-std::string FinalTarget(std::string path)
-{
-    for (int hop = 0; hop < MaxLinkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        const std::string target = ReadLink(path);
-        if (target.empty())
-            return path;
-        path = target.front() == '/' ? target : FolderPrefix(path) + target;
-    }
-    return path;
-}
-
-mode_t CreationMode()
-{
-    const mode_t umask = ::umask(0);
-    ::umask(umask);
-    return 0666 & ~umask;
-}
-
-// A hidden file beside the one it is to replace, removed unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& target)
-        : name_(FolderPrefix(target) + "." + target.substr(FolderPrefix(target).size()) + ".XXXXXX")
-        , file_(::mkostemp(name_.data(), O_CLOEXEC))
-    {
-    }
-    ~TemporaryFile()
-    {
-        if (!renamed_)
-            ::unlink(name_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Created() const { return static_cast<bool>(file_); }
-    FileDescriptor& File() { return file_; }
-    bool RenameTo(const std::string& target)
-    {
-        renamed_ = ::rename(name_.c_str(), target.c_str()) == 0;
-        return renamed_;
-    }
-
-private:
-    std::string name_;
-    FileDescriptor file_;
-    bool renamed_ = false;
+// The folder a file is saved in, held open so that every step names the file
+// relative to it.
+struct Folder {
+    FileDescriptor descriptor;
+    bool syncable;
 };
 
-void SyncFolderOf(const std::string& target)
+Folder OpenFolder(const std::string& folderPath, const std::string& path)
 {
-    const std::string folder = FolderPrefix(target);
-    const FileDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // File systems that cannot sync a folder say EINVAL; the rename itself has happened.
-    if (directory && ::fsync(directory.get()) != 0 && errno != EINVAL)
+    const char* name = folderPath.empty() ? "." : folderPath.c_str();
+    FileDescriptor readable(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable)
+        return {std::move(readable), true};
+    // A folder that may be entered but not listed still takes new files; it cannot be synced.
+    FileDescriptor enterable(::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!enterable)
+        throw EFCreateError(path, errno);
+    return {std::move(enterable), false};
+}
+
+void WriteDirectly(int folder, const std::string& name, const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
+    FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        throw EFCreateError(path, errno);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
+        throw EFCreateError(path, errno);
+    WriteFully(file.get(), data, size);
+    if (!file.Close())
         throw EWriteError();
 }
 
-void WriteDirectly(const std::string& path, const std::string& target, const std::uint8_t* data, std::size_t size)
+// What the new file keeps of the old one. The owner goes first: a change of
+// owner clears the set-id bits that the mode then restores.
+void KeepMetadata(int folder, const std::string& name, const struct stat& old, int file, const std::string& path)
 {
-    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file)
+    // An ordinary user may still give the file a group it belongs to; a refusal costs only the group.
+    const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+    static_cast<void>(::fchown(file, owner, old.st_gid));
+    CopyExtendedAttributes(folder, name, file);
+    if (::fchmod(file, old.st_mode & 07777) != 0)
         throw EFCreateError(path, errno);
-    WriteFully(file.get(), data, size);
-    struct stat info {};
-    const bool regular = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && ::fsync(file.get()) != 0)
-        throw EWriteError();
-    if (!file.Close())
-        throw EWriteError();
+}
+
+void SyncRename(int folder)
+{
+    while (::fsync(folder) != 0) {
+        // File systems that cannot sync a folder say EINVAL; the rename itself has happened.
+        if (errno == EINVAL)
+            return;
+        if (errno != EINTR)
+            throw EWriteError();
+    }
 }
 
 }
 
 void ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    const std::string target = FinalTarget(path);
+    const std::string target = FollowLinks(path);
+    const std::string folderPath = FolderPrefix(target);
+    const std::string name = target.substr(folderPath.size());
+    if (name.empty())
+        throw EFCreateError(path, EISDIR);
+    const Folder folder = OpenFolder(folderPath, path);
+    const int at = folder.descriptor.get();
+
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(at, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw EFCreateError(path, EISDIR);
     // Renaming over a device or a pipe would put a plain file in its place.
     if (exists && !S_ISREG(existing.st_mode)) {
-        WriteDirectly(path, target, data, size);
+        WriteDirectly(at, name, path, data, size);
         return;
     }
+    // A rename needs only the folder's permission; the file's own must be asked for.
+    if (exists && ::faccessat(at, name.c_str(), W_OK, AT_EACCESS) != 0)
+        throw EFCreateError(path, errno);
 
-    TemporaryFile temporary(target);
-    if (!temporary.Created()) {
-        const int error = errno;
-        // A folder closed to new files may still hold a destination open to writing.
-        if (error == EACCES && exists && ::access(target.c_str(), W_OK) == 0) {
-            WriteDirectly(path, target, data, size);
-            return;
-        }
-        throw EFCreateError(path, error);
-    }
-
-    FileDescriptor& file = temporary.File();
-    WriteFully(file.get(), data, size);
-    if (::fsync(file.get()) != 0)
-        throw EWriteError();
-    // Owner before mode: a change of owner clears the set-id bits.
-    if (exists && ::geteuid() == 0 && ::fchown(file.get(), existing.st_uid, existing.st_gid) != 0)
-        throw EFCreateError(path, errno);
-    if (::fchmod(file.get(), exists ? existing.st_mode & 07777 : CreationMode()) != 0)
-        throw EFCreateError(path, errno);
-    if (!file.Close())
-        throw EWriteError();
-    if (!temporary.RenameTo(target))
-        throw EFCreateError(path, errno);
-    SyncFolderOf(target);
+    TTemporaryFile temporary(at, path);
+    const int file = temporary.File().get();
+    WriteFully(file, data, size);
+    if (exists)
+        KeepMetadata(at, name, existing, file, path);
+    SyncFully(file);
+    temporary.ReplaceName(name);
+    if (folder.syncable)
+        SyncRename(folder.descriptor.get());
 }

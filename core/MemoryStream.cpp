@@ -9,35 +9,80 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::int64_t MinimumGrowth = 64 * 1024;
 
+// Only what holds its bytes until they are read, and tells how many, is loaded
+// whole: a pipe or a character device may never end, or block the program.
+std::string NotAFileReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "Is a directory";
+    if (S_ISFIFO(mode))
+        return "Is a pipe, not a file";
+    if (S_ISSOCK(mode))
+        return "Is a socket, not a file";
+    return "Is a character device, not a file";
+}
+
+// The bytes at least to be read: a regular file's length, or a block device's.
+// A file that reports less (as procfs does) is still read to its end.
+std::int64_t LengthToLoad(int file, const std::string& path)
+{
+    struct stat info {};
+    if (::fstat(file, &info) != 0)
+        throw EFOpenError(path, errno);
+    if (S_ISREG(info.st_mode))
+        return info.st_size;
+    if (!S_ISBLK(info.st_mode))
+        throw EFOpenError(path, NotAFileReason(info.st_mode));
+    const off_t end = ::lseek(file, 0, SEEK_END);
+    if (end < 0 || ::lseek(file, 0, SEEK_SET) != 0)
+        throw EFOpenError(path, errno);
+    return end;
+}
+
 }
 
 void TMemoryStream::LoadFromFile(const std::string& path)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a pipe with no writer would hold the program at open for good.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         throw EFOpenError(path, errno);
-
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        throw EFOpenError(path, errno);
-    // Linux opens a folder for reading; it is still no file to load.
-    if (S_ISDIR(info.st_mode))
-        throw EFOpenError(path, EISDIR);
+    const std::int64_t length = LengthToLoad(file.get(), path);
     // Checked before any allocation, and on the full 64-bit length: never modulo 2^32.
-    if (info.st_size > MaxSize)
+    if (length > MaxSize)
         ThrowOutOfMemory();
 
-    const auto length = static_cast<std::int32_t>(info.st_size);
-    if (length > capacity_)
-        Reallocate(length);
-    size_ = length;
+    size_ = 0;
     position_ = 0;
+    Reserve(length);
     ReadFully(file.get(), memory_.get(), static_cast<std::size_t>(length));
+    size_ = static_cast<std::int32_t>(length);
+    ReadRest(file.get());
+}
+
+void TMemoryStream::ReadRest(int file)
+{
+    for (;;) {
+        if (size_ == capacity_) {
+            // A byte past the capacity is asked for alone, so a file that ends here grows nothing.
+            std::uint8_t next = 0;
+            if (ReadSome(file, &next, 1) == 0)
+                return;
+            position_ = size_;
+            Write(&next, 1);
+        }
+        const std::size_t got = ReadSome(file, memory_.get() + size_, static_cast<std::size_t>(capacity_ - size_));
+        if (got == 0)
+            break;
+        size_ += static_cast<std::int32_t>(got);
+    }
+    position_ = 0;
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const

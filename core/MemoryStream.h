@@ -16,7 +16,8 @@ public:
     TMemoryStream(const TMemoryStream&) = delete;
     TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-    // Replaces the content with the whole file; the position is 0 afterwards.
+    // Replaces the content with the whole file, read to its end; the position is
+    // 0 afterwards. A file that ends before its reported length is EReadError.
     void LoadFromFile(const std::string& path);
     // Replaces the file with the whole content, only once all of it is written.
     void SaveToFile(const std::string& path) const;
@@ -57,6 +58,7 @@ private:
         void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
     };
 
+    void ReadRest(int file);
     void Grow(std::int64_t needed);
     void Reallocate(std::int64_t capacity);
 

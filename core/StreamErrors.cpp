@@ -21,20 +21,25 @@ std::string SystemErrorText(int errorNumber)
     return text;
 }
 
-std::string FileMessage(const char* what, const std::string& path, int errorNumber)
+std::string FileMessage(const char* what, const std::string& path, const std::string& reason)
 {
-    return std::string(what) + " \"" + FullPath(path) + "\". " + SystemErrorText(errorNumber);
+    return std::string(what) + " \"" + FullPath(path) + "\". " + reason;
 }
 
 }
 
 EFOpenError::EFOpenError(const std::string& path, int errorNumber)
-    : EFileStreamError(FileMessage("Cannot open file", path, errorNumber))
+    : EFileStreamError(FileMessage("Cannot open file", path, SystemErrorText(errorNumber)))
+{
+}
+
+EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
+    : EFileStreamError(FileMessage("Cannot open file", path, reason))
 {
 }
 
 EFCreateError::EFCreateError(const std::string& path, int errorNumber)
-    : EFileStreamError(FileMessage("Cannot create file", path, errorNumber))
+    : EFileStreamError(FileMessage("Cannot create file", path, SystemErrorText(errorNumber)))
 {
 }
 

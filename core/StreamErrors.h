@@ -17,6 +17,7 @@ public:
 class EFOpenError : public EFileStreamError {
 public:
     EFOpenError(const std::string& path, int errorNumber);
+    EFOpenError(const std::string& path, const std::string& reason);
 };
 
 class EFCreateError : public EFileStreamError {

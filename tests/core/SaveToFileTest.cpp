@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,44 +24,24 @@ void Save(const Bytes& bytes, const std::string& path)
     stream.SaveToFile(path);
 }
 
-mode_t ModeOf(const std::string& path)
+struct stat StatOf(const std::string& path)
 {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode;
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Runs the action in a child process and gives its exit code, or -signal.
-int InChild(const std::function<int()>& action)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(action());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return info;
 }
 
 TEST(SaveToFile, NewFileHoldsContentWithCreationMode)
 {
     TempFolder folder;
     const Bytes content = Pattern(4099);
-    const mode_t umask = ::umask(022);
+    const mode_t umask = ::umask(027);
 
     Save(content, folder / "new.bin");
 
     ::umask(umask);
     EXPECT_EQ(ReadBytes(folder / "new.bin"), content);
-    EXPECT_EQ(ModeOf(folder / "new.bin") & 07777, 0644u);
+    EXPECT_EQ(StatOf(folder / "new.bin").st_mode & 07777, 0640u);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"new.bin"});
 }
 
@@ -72,7 +54,8 @@ TEST(SaveToFile, LongerExistingFileIsReplacedWholeAndKeepsItsMode)
     Save({1, 2, 3}, folder / "old.bin");
 
     EXPECT_EQ(ReadBytes(folder / "old.bin"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(ModeOf(folder / "old.bin") & 07777, 0640u);
+    EXPECT_EQ(StatOf(folder / "old.bin").st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"old.bin"});
 }
 
 TEST(SaveToFile, EmptyBufferTruncatesExistingFile)
@@ -88,13 +71,42 @@ TEST(SaveToFile, LinkIsFollowedAndStaysALink)
     TempFolder folder;
     fs::create_directory(folder / "real");
     WriteBytes(folder / "real/target.bin", Pattern(50));
-    fs::create_symlink("real/target.bin", folder / "link.bin");
+    fs::create_symlink("target.bin", folder / "real/hop.bin");
+    fs::create_symlink("real/hop.bin", folder / "link.bin");
 
     Save({7, 7}, folder / "link.bin");
 
     EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
     EXPECT_EQ(ReadBytes(folder / "real/target.bin"), (Bytes{7, 7}));
-    EXPECT_EQ(Names(folder / "real"), std::vector<std::string>{"target.bin"});
+    EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"hop.bin", "target.bin"}));
+}
+
+// Names of 255 bytes (the most a folder entry takes) and paths of 4095 (the
+// most the system takes) must save, new and in place: the temporary file's
+// name must not grow with the destination's.
+TEST(SaveToFile, LongestNameAndPathSave)
+{
+    TempFolder folder;
+    const std::string longName(255, 'n');
+    Save({1, 2}, folder / longName);
+    Save({3, 4}, folder / longName);
+    EXPECT_EQ(ReadBytes(folder / longName), (Bytes{3, 4}));
+
+    constexpr std::size_t Longest = 4095;
+    std::string deep = folder.Path();
+    std::size_t room = Longest - deep.size() - 1;
+    while (room > 255) {
+        const std::size_t length = std::min<std::size_t>(255, room - 2);
+        deep.append("/").append(length, 'd');
+        room -= length + 1;
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    const std::string longest = deep + "/" + std::string(room, 'f');
+    ASSERT_EQ(longest.size(), Longest);
+    Save({5, 6}, longest);
+    Save({7, 8}, longest);
+    EXPECT_EQ(ReadBytes(longest), (Bytes{7, 8}));
+    EXPECT_EQ(Names(deep).size(), 1u);
 }
 
 struct CreateFailure {
@@ -110,84 +122,157 @@ void PrintTo(const CreateFailure& row, std::ostream* out)
 
 class SaveToFileCreateFailure : public testing::TestWithParam<CreateFailure> {};
 
-TEST_P(SaveToFileCreateFailure, NamesTheDestination)
+TEST_P(SaveToFileCreateFailure, NamesTheDestinationAndCreatesNothing)
 {
     TempFolder folder;
     fs::create_directory(folder / "sub");
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    const auto before = Names(folder.Path());
     const std::string destination = folder / GetParam().destination;
 
     EXPECT_THROW(Save({1, 2}, destination), EFCreateError);
     EXPECT_EQ(ErrorMessage([&] { Save({1, 2}, destination); }),
               "Cannot create file \"" + destination + "\". " + GetParam().systemText);
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(Names(folder.Path()), before);
+    EXPECT_TRUE(Names(folder / "sub").empty());
+    EXPECT_TRUE(fs::is_symlink(folder / "loop-a"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, SaveToFileCreateFailure,
     testing::Values(CreateFailure{"Folder", "sub", "Is a directory"},
-                    CreateFailure{"MissingFolder", "missing/out.bin", "No such file or directory"}),
+                    CreateFailure{"FolderWithSlash", "sub/", "Is a directory"},
+                    CreateFailure{"MissingFolder", "missing/out.bin", "No such file or directory"},
+                    CreateFailure{"FileAsFolder", "loop-a/out.bin", "Too many levels of symbolic links"},
+                    CreateFailure{"LinkLoop", "loop-a", "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<CreateFailure>& info) { return info.param.name; });
 
-TEST(SaveToFile, DeviceIsWrittenNotReplaced)
-{
-    Save(Pattern(1000), "/dev/null");
-    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
-}
-
-TEST(SaveToFile, FullDeviceIsWriteError)
-{
-    if (::access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(ErrorMessage([] { Save(Pattern(1000), "/dev/full"); }), "Stream write error");
-    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/full")));
-}
-
-// A write that fails halfway (here the file size limit, EFBIG) must leave the
-// file it was to replace exactly as it was, and no temporary file behind.
-TEST(SaveToFile, FailedWriteLeavesExistingFileWhole)
+// What the old file carries beyond its bytes stays with the new one.
+TEST(SaveToFile, KeepsExtendedAttributesAndAccessList)
 {
     TempFolder folder;
-    const Bytes original = Pattern(8192);
-    WriteBytes(folder / "keep.bin", original);
+    const std::string path = folder / "rom.bin";
+    WriteBytes(path, Pattern(10));
+    const std::string note = "dumped from cartridge 3";
+    if (::setxattr(path.c_str(), "user.pairvane.note", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    // A POSIX access list in the kernel's form: the owner rw, user nobody r, the group r, mask r, others none.
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 4, NobodyId}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    const bool withAcl = ::setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
 
-    const int result = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string message = ErrorMessage([&] { Save(Pattern(1 << 20), folder / "keep.bin"); });
-        return message == "Stream write error" ? 0 : 1;
-    });
+    Save({1, 2}, path);
 
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(folder / "keep.bin"), original);
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"keep.bin"});
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2}));
+    char value[64] = {};
+    const ssize_t size = ::getxattr(path.c_str(), "user.pairvane.note", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), note);
+    if (withAcl) {
+        decltype(acl) kept {};
+        ASSERT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", &kept, sizeof kept), static_cast<ssize_t>(sizeof acl));
+        EXPECT_EQ(std::memcmp(&kept, &acl, sizeof acl), 0);
+    }
 }
 
-// A folder that takes no new files still lets its writable files be written.
-TEST(SaveToFile, ClosedFolderWritesWritableFileDirectly)
+// An ordinary user may give a file any group it belongs to, and the new file keeps it.
+TEST(SaveToFile, OrdinaryUserKeepsTheFileGroup)
 {
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to make a user with a second group";
+    constexpr gid_t SecondGroup = 100;
     TempFolder folder;
-    ::chmod(folder.Path().c_str(), 0755);
-    fs::create_directory(folder / "closed");
-    WriteBytes(folder / "closed/open.bin", Pattern(100));
-    WriteBytes(folder / "closed/locked.bin", Pattern(100));
-    ::chmod((folder / "closed/open.bin").c_str(), 0666);
-    ::chmod((folder / "closed/locked.bin").c_str(), 0444);
-    ::chmod((folder / "closed").c_str(), 0555);
+    ::chown(folder.Path().c_str(), NobodyId, NobodyId);
+    const std::string path = folder / "rom.bin";
+    WriteBytes(path, Pattern(10));
+    ::chown(path.c_str(), NobodyId, SecondGroup);
 
-    std::string lockedMessage;
     const int result = InChild([&] {
-        // Root may create files anywhere; an ordinary user may not.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        const gid_t groups[] = {NobodyId, SecondGroup};
+        if (::setgroups(2, groups) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
             return 2;
-        Save({4, 3, 2, 1}, folder / "closed/open.bin");
-        const std::string message = ErrorMessage([&] { Save({1}, folder / "closed/locked.bin"); });
-        return message == "Cannot create file \"" + (folder / "closed/locked.bin") + "\". Permission denied" ? 0 : 1;
+        Save({1, 2}, path);
+        return 0;
     });
 
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(folder / "closed/open.bin"), (Bytes{4, 3, 2, 1}));
-    EXPECT_EQ(ReadBytes(folder / "closed/locked.bin"), Pattern(100));
-    ::chmod((folder / "closed").c_str(), 0755);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(StatOf(path).st_gid, SecondGroup);
+    EXPECT_EQ(StatOf(path).st_uid, NobodyId);
+}
+
+TEST(SaveToFile, RootKeepsOwnerAndGroup)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "only root may give a file away";
+    TempFolder folder;
+    const std::string path = folder / "rom.bin";
+    WriteBytes(path, Pattern(10));
+    ::chown(path.c_str(), NobodyId, 100);
+    Save({1, 2}, path);
+    EXPECT_EQ(StatOf(path).st_uid, NobodyId);
+    EXPECT_EQ(StatOf(path).st_gid, 100u);
+}
+
+// Devices and pipes are written, never replaced by a plain file; made here, so
+// that a fault can never reach the machine's own.
+class SaveToDevice : public testing::Test {
+protected:
+    void MakeCharacterDevice(const std::string& name, unsigned minor)
+    {
+        if (!IsRoot())
+            GTEST_SKIP() << "only root may make device files";
+        ASSERT_EQ(::mknod((folder / name).c_str(), S_IFCHR | 0666, makedev(1, minor)), 0) << std::strerror(errno);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(SaveToDevice, NullDeviceIsWrittenNotReplaced)
+{
+    MakeCharacterDevice("null", 3);
+    Save(Pattern(1000), folder / "null");
+    EXPECT_TRUE(S_ISCHR(StatOf(folder / "null").st_mode));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"null"});
+}
+
+TEST_F(SaveToDevice, FullDeviceIsWriteError)
+{
+    MakeCharacterDevice("full", 7);
+    EXPECT_EQ(ErrorMessage([&] { Save(Pattern(1000), folder / "full"); }), "Stream write error");
+    EXPECT_TRUE(S_ISCHR(StatOf(folder / "full").st_mode));
+}
+
+TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
+{
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
+    EXPECT_EQ(ErrorMessage([&] { Save(Pattern(10), folder / "pipe"); }),
+              "Cannot create file \"" + (folder / "pipe") + "\". No such device or address");
+    EXPECT_TRUE(S_ISFIFO(StatOf(folder / "pipe").st_mode));
+}
+
+TEST_F(SaveToDevice, PipeWithReaderGetsEveryByte)
+{
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
+    // More than a pipe holds, so the writer must wait for the reader rather than give up.
+    const Bytes content = Pattern(1 << 20);
+    Bytes received;
+    std::thread reader([&] { received = ReadBytes(folder / "pipe"); });
+    std::string message;
+    // The reader may not have opened its end yet; the writer is told at once and tries again.
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        message = ErrorMessage([&] { Save(content, folder / "pipe"); });
+        if (message == "no error")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(received, content);
 }
 
 }

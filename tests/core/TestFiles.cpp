@@ -1,10 +1,14 @@
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TempFolder::TempFolder()
 {
@@ -52,4 +56,36 @@ std::string ErrorMessage(const std::function<void()>& action)
         return error.what();
     }
     return "no error";
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int InChild(const std::function<int()>& action)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(action());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool BecomeNobody()
+{
+    if (::geteuid() != 0)
+        return true;
+    const gid_t groups[] = {NobodyId};
+    return ::setgroups(1, groups) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
 }

@@ -28,3 +28,14 @@ Bytes Pattern(std::size_t size);
 
 // The message of what the action threw, or "no error".
 std::string ErrorMessage(const std::function<void()>& action);
+
+std::vector<std::string> Names(const std::string& folder);
+
+// Runs the action in a forked child and gives its exit code, or -signal.
+int InChild(const std::function<int()>& action);
+
+// For a child: drops root to the unprivileged user nobody; false when that fails.
+bool BecomeNobody();
+constexpr unsigned NobodyId = 65534;
+
+bool IsRoot();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "FileDescriptor.h"
+
+#include <string>
+
+// A file's new content, written where no one sees it and put in place of the
+// old one by a single rename. Where the file system can hold a file with no
+// name (O_TMPFILE), nothing of it is left whatever ends the process; elsewhere
+// it has a short hidden name, removed on failure and on SIGINT, SIGTERM or
+// SIGHUP. Names are taken relative to the folder's descriptor, so a path near
+// the system's limit is never lengthened. Failures throw EFCreateError naming
+// pathForMessages.
+class TTemporaryFile {
+public:
+    TTemporaryFile(int folder, const std::string& pathForMessages);
+    ~TTemporaryFile();
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    FileDescriptor& File() { return file_; }
+
+    // Closes the written, synced content and gives it the name in the folder,
+    // replacing what had it. EWriteError when closing reports a failure.
+    void ReplaceName(const std::string& name);
+
+private:
+    void CreateNamed();
+    void LinkUnnamed();
+    void Forget();
+
+    int folder_;
+    std::string pathForMessages_;
+    FileDescriptor file_;
+    // Empty while the file has no name.
+    std::string name_;
+    std::string procPath_;
+};

@@ -1,0 +1,257 @@
+// A save must leave the old file whole whatever goes wrong: a failed write, a
+// folder or file the user may not write, a hostile link, a kill in the middle.
+#include "MemoryStream.h"
+#include "StreamErrors.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Save(const Bytes& bytes, const std::string& path)
+{
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    stream.SaveToFile(path);
+}
+
+std::string CreateError(const std::string& path, const std::string& reason)
+{
+    return "Cannot create file \"" + path + "\". " + reason;
+}
+
+// A write that fails halfway (here the file size limit, EFBIG) must leave the
+// file it was to replace exactly as it was, and no temporary file behind.
+TEST(SaveSafety, FailedWriteLeavesExistingFileWhole)
+{
+    TempFolder folder;
+    const Bytes original = Pattern(8192);
+    WriteBytes(folder / "keep.bin", original);
+
+    const int result = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return ErrorMessage([&] { Save(Pattern(1 << 20), folder / "keep.bin"); }) == "Stream write error" ? 0 : 1;
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(folder / "keep.bin"), original);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"keep.bin"});
+}
+
+struct Refusal {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+};
+
+void PrintTo(const Refusal& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class SaveRefused : public testing::TestWithParam<Refusal> {};
+
+// As an ordinary user: neither a folder closed to new files (where the only
+// way would be to truncate the file in place) nor a read-only file in an open
+// folder (which a rename would replace) may be written; the file stays whole,
+// even under a file size limit that would cut a file written in place.
+TEST_P(SaveRefused, AsOrdinaryUserLeavesFileWhole)
+{
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string inner = folder / "roms";
+    const std::string path = inner + "/game.rom";
+    fs::create_directory(inner);
+    WriteBytes(path, Pattern(1 << 20));
+    ::chown(inner.c_str(), NobodyId, NobodyId);
+    ::chown(path.c_str(), NobodyId, NobodyId);
+    ::chmod(path.c_str(), GetParam().fileMode);
+    ::chmod(inner.c_str(), GetParam().folderMode);
+
+    std::string message;
+    const int result = InChild([&] {
+        if (!BecomeNobody())
+            return 2;
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        // In place, as Go with the same source and destination does.
+        TMemoryStream stream;
+        stream.LoadFromFile(path);
+        const std::string got = ErrorMessage([&] { stream.SaveToFile(path); });
+        return got == CreateError(path, "Permission denied") ? 0 : 1;
+    });
+
+    ::chmod(inner.c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(path), Pattern(1 << 20));
+    EXPECT_EQ(Names(inner), std::vector<std::string>{"game.rom"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, SaveRefused,
+    testing::Values(Refusal{"ClosedFolderWritableFile", 0555, 0644}, Refusal{"OpenFolderReadOnlyFile", 0755, 0444}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(SaveSafety, RootMayReplaceReadOnlyFile)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root";
+    TempFolder folder;
+    WriteBytes(folder / "ro.bin", Pattern(10));
+    ::chmod((folder / "ro.bin").c_str(), 0444);
+    Save({1, 2}, folder / "ro.bin");
+    EXPECT_EQ(ReadBytes(folder / "ro.bin"), (Bytes{1, 2}));
+}
+
+struct PlantedLink {
+    const char* name;
+    uid_t linkOwner;
+    bool followed;
+};
+
+void PrintTo(const PlantedLink& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class SaveThroughStickyFolder : public testing::TestWithParam<PlantedLink> {};
+
+// In a sticky folder open to all (/tmp), root follows a link only when root or
+// the folder's owner made it, as the kernel's protected_symlinks rule does.
+TEST_P(SaveThroughStickyFolder, FollowsOnlyTrustedLinks)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to plant another user's link";
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    fs::create_directory(folder / "shared");
+    ::chmod((folder / "shared").c_str(), 01777);
+    const std::string victim = folder / "victim.bin";
+    WriteBytes(victim, Pattern(100));
+    const std::string link = folder / "shared/out.bin";
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), GetParam().linkOwner, GetParam().linkOwner), 0);
+
+    const std::string message = ErrorMessage([&] { Save({1, 2}, link); });
+
+    if (GetParam().followed) {
+        EXPECT_EQ(message, "no error");
+        EXPECT_EQ(ReadBytes(victim), (Bytes{1, 2}));
+    } else {
+        EXPECT_EQ(message, CreateError(link, "Permission denied"));
+        EXPECT_EQ(ReadBytes(victim), Pattern(100));
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SaveThroughStickyFolder,
+    testing::Values(PlantedLink{"OtherUser", NobodyId, false}, PlantedLink{"FolderOwner", 0, true}),
+    [](const testing::TestParamInfo<PlantedLink>& info) { return info.param.name; });
+
+// Whether the save has a file open in the folder yet, by the child's descriptors.
+bool WritingInto(pid_t child, const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind(folder + "/", 0) == 0 && target.find("keep.bin") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+struct Kill {
+    const char* name;
+    int signalNumber;
+    // Without /proc the save must give its temporary file a name from the start.
+    bool withoutProc;
+};
+
+void PrintTo(const Kill& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class SaveKilled : public testing::TestWithParam<Kill> {};
+
+TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
+{
+    if (GetParam().withoutProc && !IsRoot())
+        GTEST_SKIP() << "needs root to hide /proc";
+    TempFolder folder;
+    const Bytes original = Pattern(4096);
+    WriteBytes(folder / "keep.bin", original);
+    TMemoryStream large;
+    large.Reserve(512 << 20);
+    const Bytes chunk = Pattern(1 << 20);
+    for (int i = 0; i < 512; ++i)
+        large.Write(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (GetParam().withoutProc && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                                       || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
+            ::_exit(2);
+        large.SaveToFile(folder / "keep.bin");
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = GetParam().withoutProc ? Names(folder.Path()).size() > 1 : WritingInto(child, folder.Path());
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(child, GetParam().signalNumber);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(seen) << "the save never started";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam().signalNumber);
+    EXPECT_EQ(ReadBytes(folder / "keep.bin"), original);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"keep.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SaveKilled,
+    testing::Values(Kill{"Kill", SIGKILL, false}, Kill{"Term", SIGTERM, false}, Kill{"TermNamed", SIGTERM, true},
+                    Kill{"HangUpNamed", SIGHUP, true}, Kill{"InterruptNamed", SIGINT, true}),
+    [](const testing::TestParamInfo<Kill>& info) { return info.param.name; });
+
+// Where the file must be named from the start, a save that goes through still leaves nothing else.
+TEST(SaveSafety, NamedTemporaryIsRenamedIntoPlace)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to hide /proc";
+    TempFolder folder;
+    WriteBytes(folder / "keep.bin", Pattern(10));
+    const int result = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return 2;
+        Save({1, 2, 3}, folder / "keep.bin");
+        Save({4}, folder / "new.bin");
+        return 0;
+    });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(folder / "keep.bin"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"keep.bin", "new.bin"}));
+}
+
+}
