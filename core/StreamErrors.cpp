@@ -1,16 +1,10 @@
 #include "StreamErrors.h"
 
+#include "FullPath.h"
+
 #include <cstring>
-#include <filesystem>
 
 namespace {
-
-std::string FullPath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
-}
 
 // The system's text without the blanks, line ends and full stops that end it.
 std::string SystemErrorText(int errorNumber)
@@ -56,4 +50,11 @@ EWriteError::EWriteError()
 void ThrowOutOfMemory()
 {
     throw EStreamError("Out of memory while expanding memory stream");
+}
+
+std::string ErrorDisplayText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
 }

@@ -41,3 +41,7 @@ public:
 };
 
 [[noreturn]] void ThrowOutOfMemory();
+
+// A failure's message as it is shown to the user, in the window or on a
+// terminal: with a full stop added when its last byte sorts after one.
+std::string ErrorDisplayText(const std::string& message);

@@ -46,7 +46,7 @@ void SwapPairs(TMemoryStream& source, TMemoryStream& destination, Pump&& PumpMes
         while (step < source.Size()) {
             PumpMessages();
             const std::int64_t pairsLeft = (source.Size() - step + 1) / 2;
-            const std::int64_t pairs = std::clamp<std::int64_t>(PumpMessages.IdleCalls() + 1, 1, pairsLeft);
+            const std::int64_t pairs = std::clamp<std::int64_t>(PumpMessages.IdleCalls(), 0, pairsLeft - 1) + 1;
             PumpMessages.SkipIdleCalls(pairs - 1);
             swap_pairs_detail::SwapRun(source, destination, pairs);
             step += 2 * pairs;

@@ -63,7 +63,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectHandler(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
 
     // A file dropped on the window is a source chosen; on the destination field, a destination.
-    new TFileDrop(*this, [this](const QString& path) { Application().Handle([&] { SourceChosen(path); }); });
+    new TFileDrop(*this, [this](const QString& path) { OpenSource(path); });
     new TFileDrop(*ui->edtDest, [this](const QString& path) { ui->edtDest->setText(path); });
 }
 
@@ -81,6 +81,11 @@ void TfrmMain::sbSourceClick()
 {
     if (const std::optional<QString> chosen = Execute(*dlgSource))
         SourceChosen(*chosen);
+}
+
+void TfrmMain::OpenSource(const QString& path)
+{
+    Application().Handle([&] { SourceChosen(path); });
 }
 
 void TfrmMain::SourceChosen(const QString& path)

@@ -18,6 +18,9 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // As if the path had been chosen in the source dialog; a failure to load it is shown.
+    void OpenSource(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

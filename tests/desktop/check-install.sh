@@ -11,6 +11,12 @@ test -x "$root/usr/bin/pairvane"
 desktop-file-validate "$share/applications/org.pairvane.Pairvane.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.pairvane.Pairvane.metainfo.xml"
 test -s "$share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg"
+test -s "$share/man/man1/pairvane.1"
+# Every type the entry opens is one the metainfo says it provides.
+entry_types=$(sed -n 's/^MimeType=//p' "$share/applications/org.pairvane.Pairvane.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+provided=$(sed -n 's:.*<mediatype>\(.*\)</mediatype>.*:\1:p' "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" | sort)
+[ -n "$entry_types" ] && [ "$entry_types" = "$provided" ] || { echo "entry opens [$entry_types], metainfo provides [$provided]"; exit 1; }
+grep -qx 'Exec=pairvane %f' "$share/applications/org.pairvane.Pairvane.desktop" || { echo "the entry does not pass the file"; exit 1; }
 for size in 16 32 48 64 128 256; do
   png=$share/icons/hicolor/${size}x${size}/apps/org.pairvane.Pairvane.png
   file -b "$png" | grep -q "PNG image data, $size x $size" || { echo "$png is not a $size-pixel PNG"; exit 1; }

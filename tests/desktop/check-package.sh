@@ -12,7 +12,8 @@ for path in ./usr/bin/pairvane \
             ./usr/share/applications/org.pairvane.Pairvane.desktop \
             ./usr/share/metainfo/org.pairvane.Pairvane.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg \
-            ./usr/share/icons/hicolor/48x48/apps/org.pairvane.Pairvane.png; do
+            ./usr/share/icons/hicolor/48x48/apps/org.pairvane.Pairvane.png \
+            ./usr/share/man/man1/pairvane.1; do
   grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

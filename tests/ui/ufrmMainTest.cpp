@@ -143,6 +143,33 @@ private slots:
         QCOMPARE(errors, 0);
     }
 
+    // A file named at start: chosen as from the dialog, and loaded once.
+    void fileGivenAtStartIsChosen_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("existing") << true;
+        QTest::newRow("missing") << false;
+    }
+    void fileGivenAtStartIsChosen()
+    {
+        QFETCH(bool, exists);
+        const QString source = window.Path("game.v64");
+        if (exists)
+            WriteFile(source, "abcd");
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+
+        window.Form().OpenSource(source);
+
+        QCOMPARE(window.edtSource()->text(), source);
+        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
+        QCOMPARE(boxes.size(), exists ? 0 : 1);
+        if (!exists) {
+            QCOMPARE(boxes[0].text, "Cannot open file \"" + source + "\". No such file or directory.");
+            QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        }
+    }
+
     void choosingDestinationSetsOnlyDestination()
     {
         window.edtSource()->setText("typed source");

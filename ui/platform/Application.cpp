@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 #include "Screen.h"
 
+#include "StreamErrors.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
@@ -49,7 +51,7 @@ int TApplication::ShowModal(QDialog& dialog)
 void TApplication::ShowException(const std::exception& error)
 {
     const TDefaultCursorWhileOpen defaultCursor;
-    ShowErrorBox(Title(), ErrorDisplayText(QString::fromLocal8Bit(error.what())));
+    ShowErrorBox(Title(), QString::fromLocal8Bit(ErrorDisplayText(error.what())));
 }
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)
@@ -80,11 +82,4 @@ QString TitleFromExecutable(const QString& executablePath)
 {
     const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
     return name.left(1) + name.mid(1).toLower();
-}
-
-QString ErrorDisplayText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
 }

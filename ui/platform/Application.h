@@ -67,7 +67,3 @@ void ConnectHandler(Sender* sender, Signal signal, Form* form, void (Form::*hand
 // The title a program gets from its executable: the file name cut before its
 // first full stop, the first character as it is and the others in lower case.
 QString TitleFromExecutable(const QString& executablePath);
-
-// A failure's message as the error display shows it: with a full stop added
-// when its last character sorts after one.
-QString ErrorDisplayText(const QString& message);

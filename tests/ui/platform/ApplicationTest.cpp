@@ -35,25 +35,6 @@ private slots:
         QCOMPARE(TitleFromExecutable(path), title);
     }
 
-    void errorDisplayText_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Stream read error" << "Stream read error.";
-        QTest::newRow("full stop") << "Already ends." << "Already ends.";
-        QTest::newRow("slash sorts after") << "/roms/" << "/roms/.";
-        QTest::newRow("digit sorts after") << "code 9" << "code 9.";
-        QTest::newRow("hyphen sorts before") << "a-" << "a-";
-        QTest::newRow("exclamation sorts before") << "Done!" << "Done!";
-        QTest::newRow("empty") << "" << "";
-    }
-    void errorDisplayText()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(ErrorDisplayText(message), shown);
-    }
-
     void failureInHandlerReachesErrorDisplay()
     {
         SeenBox seen;

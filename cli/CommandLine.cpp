@@ -1,0 +1,122 @@
+#include "CommandLine.h"
+
+#include <cstdio>
+#include <getopt.h>
+
+namespace {
+
+constexpr const char* Program = "pairvane";
+
+constexpr const char* Help = R"(Usage: pairvane [FILE]
+  or:  pairvane --convert [--output DEST] SOURCE...
+Swap the two bytes of every pair of bytes in a file, such as a ROM image of
+16-bit words, turning it from one byte order into the other.
+
+With no SOURCE or with FILE, open the window, with FILE chosen as the source.
+
+  -c, --convert        convert each SOURCE without a window, one after another,
+                         each to its suggested name (game.v64 becomes
+                         game-OUT.bin beside it)
+  -o, --output=DEST    with one SOURCE only, write it to DEST instead;
+                         DEST may be SOURCE itself, to convert it in place
+  -v, --verbose        print SOURCE -> DEST for each file converted
+      --help           display this help and exit
+      --version        output version information and exit
+
+A destination is replaced only once its new content is completely written.
+A lone last byte of an odd-length file is kept as it is.
+
+Exit status:
+ 0  if every file was converted,
+ 1  if any file could not be converted (each failure is reported),
+ 2  if the command line is wrong.
+)";
+
+enum LongOnly { HelpOption = 256, VersionOption };
+
+TCommandLine Done(int exitStatus)
+{
+    TCommandLine line;
+    line.mode = TCommandLine::Mode::Done;
+    line.exitStatus = exitStatus;
+    return line;
+}
+
+TCommandLine UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(), Program);
+    return Done(ExitUsage);
+}
+
+// getopt's own words, under the program's name rather than the path it was started by.
+TCommandLine OptionError(int option, char** argv)
+{
+    if (option == ':')
+        return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
+    if (optopt != 0)
+        return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+    return UsageError(std::string("unrecognized option '") + argv[optind - 1] + "'");
+}
+
+}
+
+TCommandLine ParseCommandLine(int argc, char** argv)
+{
+    static const option Options[] = {
+        {"convert", no_argument, nullptr, 'c'},
+        {"output", required_argument, nullptr, 'o'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, HelpOption},
+        {"version", no_argument, nullptr, VersionOption},
+        {nullptr, 0, nullptr, 0},
+    };
+    TCommandLine line;
+    bool convert = false;
+    bool output = false;
+    // getopt keeps its place between calls; a fresh parse starts from the first argument.
+    optind = 0;
+    opterr = 0;
+    for (int option = 0; (option = ::getopt_long(argc, argv, ":co:v", Options, nullptr)) != -1;) {
+        switch (option) {
+        case 'c':
+            convert = true;
+            break;
+        case 'o':
+            output = true;
+            line.output = optarg;
+            break;
+        case 'v':
+            line.verbose = true;
+            break;
+        case HelpOption:
+            std::fputs(Help, stdout);
+            return Done(0);
+        case VersionOption:
+            std::printf("%s %s\n", Program, PAIRVANE_VERSION);
+            return Done(0);
+        default:
+            return OptionError(option, argv);
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        line.sources.emplace_back(argv[i]);
+
+    if (!convert) {
+        if (output || line.verbose)
+            return UsageError("--output and --verbose need --convert");
+        if (line.sources.size() > 1)
+            return UsageError("the window opens one FILE at most");
+        if (!line.sources.empty())
+            line.source = line.sources.front();
+        line.sources.clear();
+        return line;
+    }
+    if (line.sources.empty())
+        return UsageError("no SOURCE to convert");
+    if (output && line.sources.size() != 1)
+        return UsageError("--output takes exactly one SOURCE");
+    if (output && line.output.empty())
+        return UsageError("--output needs a destination");
+    line.mode = TCommandLine::Mode::Convert;
+    return line;
+}

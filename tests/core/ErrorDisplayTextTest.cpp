@@ -1,0 +1,35 @@
+#include "StreamErrors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Shown {
+    const char* message;
+    const char* shown;
+};
+
+void PrintTo(const Shown& row, std::ostream* out)
+{
+    *out << '"' << row.message << '"';
+}
+
+class ErrorDisplayTextTest : public testing::TestWithParam<Shown> {};
+
+TEST_P(ErrorDisplayTextTest, AddsFullStopAfterWhatSortsAfterOne)
+{
+    EXPECT_EQ(ErrorDisplayText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorDisplayTextTest,
+    testing::Values(Shown{"Stream read error", "Stream read error."},
+                    Shown{"Already ends.", "Already ends."},
+                    Shown{"/roms/", "/roms/."},
+                    Shown{"code 9", "code 9."},
+                    Shown{"a-", "a-"},
+                    Shown{"Done!", "Done!"},
+                    // A byte of a UTF-8 sequence sorts after the full stop too.
+                    Shown{"Cannot open file \"/roms/\xc3\xa9\"", "Cannot open file \"/roms/\xc3\xa9\"."},
+                    Shown{"", ""}));
+
+}
