@@ -28,8 +28,9 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorDisplayTextTest,
                     Shown{"code 9", "code 9."},
                     Shown{"a-", "a-"},
                     Shown{"Done!", "Done!"},
-                    // A byte of a UTF-8 sequence sorts after the full stop too.
-                    Shown{"Cannot open file \"/roms/\xc3\xa9\"", "Cannot open file \"/roms/\xc3\xa9\"."},
+                    Shown{"quoted \"", "quoted \""},
+                    // A system text in another language: the bytes of a UTF-8 letter sort after the full stop too.
+                    Shown{"Acc\xc3\xa8s refus\xc3\xa9", "Acc\xc3\xa8s refus\xc3\xa9."},
                     Shown{"", ""}));
 
 }
