@@ -25,9 +25,10 @@ test-sanitize: deps
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
 bench: build
-	cmake --build $(BUILD) -j$(JOBS) --target core_bench window_bench
+	cmake --build $(BUILD) -j$(JOBS) --target core_bench window_bench process_bench
 	$(BUILD)/bench/core_bench
 	$(BUILD)/bench/window_bench
+	cd $(BUILD) && bench/process_bench
 
 package: build
 	cpack --config $(BUILD)/CPackConfig.cmake

@@ -3,6 +3,7 @@
 #include "MemoryStream.h"
 #include "SwapPairs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,31 +50,55 @@ void Convert(const std::string& sourcePath, const std::string& destinationPath)
     destination.SaveToFile(destinationPath);
 }
 
-void RecordingReporter::ReportRuns(const std::vector<Run>& runs)
+namespace {
+
+double Median(std::vector<double> values)
 {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-        const std::string name = run.benchmark_name();
-        seconds_[name.substr(0, name.find("/min_time"))] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double SecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}
+
+Comparison CompareAlternating(const std::function<void()>& measured, const std::function<void()>& baseline, int pairs)
+{
+    // One unmeasured round, so that neither side pays for the first page cache and allocator state.
+    measured();
+    baseline();
+    std::vector<double> measuredSeconds;
+    std::vector<double> baselineSeconds;
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        // Which goes first alternates too, so that neither always follows the other.
+        const bool measuredFirst = pair % 2 == 0;
+        const double first = SecondsOf(measuredFirst ? measured : baseline);
+        const double second = SecondsOf(measuredFirst ? baseline : measured);
+        measuredSeconds.push_back(measuredFirst ? first : second);
+        baselineSeconds.push_back(measuredFirst ? second : first);
+        ratios.push_back(measuredSeconds.back() / baselineSeconds.back());
     }
+    Comparison result;
+    result.medianSeconds = Median(measuredSeconds);
+    result.baselineMedianSeconds = Median(baselineSeconds);
+    result.medianRatio = Median(ratios);
+    result.lowestRatio = *std::min_element(ratios.begin(), ratios.end());
+    result.highestRatio = *std::max_element(ratios.begin(), ratios.end());
+    return result;
 }
 
-double RecordingReporter::Seconds(const std::string& name) const
+void PrintComparison(const std::string& name, const std::string& baseline, const Comparison& result, double target)
 {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? 0 : found->second;
-}
-
-void PrintRatio(const RecordingReporter& report, const std::string& name, const std::string& baseline, double target)
-{
-    const double measured = report.Seconds(name);
-    const double base = report.Seconds(baseline);
-    if (measured <= 0 || base <= 0)
-        return;
-    const double ratio = measured / base;
-    std::printf("%-40s %.3f s / %-26s %.3f s = %.2fx (target %.2fx) %s\n", name.c_str(), measured, baseline.c_str(), base,
-                ratio, target, ratio <= target ? "ok" : "OVER");
+    std::printf("%-34s %.3f s / %-30s %.3f s = %.2fx (pairs %.2f-%.2f, target %.2fx) %s\n", name.c_str(),
+                result.medianSeconds, baseline.c_str(), result.baselineMedianSeconds, result.medianRatio, result.lowestRatio,
+                result.highestRatio, target, result.medianRatio <= target ? "ok" : "OVER");
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
 // A folder for generated inputs, in memory where the machine has /dev/shm.
@@ -16,6 +15,7 @@ public:
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
@@ -44,17 +44,18 @@ private:
 // Load, swap and save, by the core alone.
 void Convert(const std::string& sourcePath, const std::string& destinationPath);
 
-// The console report, keeping each run's real time by name for the ratios printed afterwards.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override;
-    double Seconds(const std::string& name) const;
-
-private:
-    std::map<std::string, double> seconds_;
+// Two ways of doing the same work, timed one after the other in pairs, so that
+// the machine's drift touches both alike; medians, and the spread of the
+// pairs' ratios.
+struct Comparison {
+    double medianSeconds = 0;
+    double baselineMedianSeconds = 0;
+    double medianRatio = 0;
+    double lowestRatio = 0;
+    double highestRatio = 0;
 };
-
-void PrintRatio(const RecordingReporter& report, const std::string& name, const std::string& baseline, double target);
+Comparison CompareAlternating(const std::function<void()>& measured, const std::function<void()>& baseline, int pairs);
+void PrintComparison(const std::string& name, const std::string& baseline, const Comparison& result, double target);
 
 // The peak resident memory, in bytes, of a child process that runs the action.
 std::int64_t PeakMemoryOf(const std::function<void()>& action);

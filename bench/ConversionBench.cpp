@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "FileDescriptor.h"
+#include "FileReplace.h"
 #include "HugePages.h"
 #include "MemoryStream.h"
 #include "SwapPairs.h"
@@ -9,29 +10,42 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// What any whole-file design must do at least: read into one fresh buffer,
-// copy into a second fresh buffer, write that out; with the same page advice
-// as the buffers, so that the ratio measures the design and not the pages.
+struct FreeBlock {
+    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+};
+using Block = std::unique_ptr<std::uint8_t, FreeBlock>;
+
+Block BestBuffer(std::size_t size)
+{
+    Block block(static_cast<std::uint8_t*>(AllocateBuffer(size)));
+    if (!block)
+        throw std::bad_alloc();
+    PreferHugePages(block.get(), size);
+    return block;
+}
+
+// What the best whole-file program must do at least: read into one buffer,
+// write every byte of a second buffer in one pass, save that with the same
+// atomic replacement. Both buffers are allocated and advised as well as any
+// program could, so the ratio is the distance to the limit.
 void Floor(const std::string& sourcePath, const std::string& destinationPath)
 {
     const FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY));
     struct stat info {};
     ::fstat(in.get(), &info);
     const auto size = static_cast<std::size_t>(info.st_size);
-    const std::unique_ptr<std::uint8_t[]> first(new std::uint8_t[size]);
-    PreferHugePages(first.get(), size);
+    const Block first = BestBuffer(size);
     ReadFully(in.get(), first.get(), size);
-    const std::unique_ptr<std::uint8_t[]> second(new std::uint8_t[size]);
-    PreferHugePages(second.get(), size);
+    const Block second = BestBuffer(size);
     std::memcpy(second.get(), first.get(), size);
     benchmark::DoNotOptimize(second.get());
-    const FileDescriptor out(::open(destinationPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    WriteFully(out.get(), second.get(), size);
+    ReplaceFile(destinationPath, second.get(), size);
 }
 
 template <typename Pump>
@@ -49,14 +63,6 @@ void SwapOnly(benchmark::State& state, const std::string& sourcePath)
     state.SetBytesProcessed(state.iterations() * source.Size());
 }
 
-void WholeFile(benchmark::State& state, void (*run)(const std::string&, const std::string&), const std::string& sourcePath,
-               const std::string& destinationPath, std::int64_t size)
-{
-    for (auto _ : state)
-        run(sourcePath, destinationPath);
-    state.SetBytesProcessed(state.iterations() * size);
-}
-
 }
 
 int main(int argc, char** argv)
@@ -72,17 +78,17 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("SwapPairs/" + tag).c_str(), SwapOnly<ClockPump>, source)->Unit(benchmark::kMillisecond)->MinTime(2);
         benchmark::RegisterBenchmark(("SwapPairsPlainCallback/" + tag).c_str(), SwapOnly<decltype(everyCall)>, source)
             ->Unit(benchmark::kMillisecond)->MinTime(2);
-        benchmark::RegisterBenchmark(("Convert/" + tag).c_str(), WholeFile, Convert, source, destination, mib * MiB)
-            ->Unit(benchmark::kMillisecond)->MinTime(2);
-        benchmark::RegisterBenchmark(("Floor/" + tag).c_str(), WholeFile, Floor, source, destination, mib * MiB)
-            ->Unit(benchmark::kMillisecond)->MinTime(2);
     }
 
-    RecordingReporter report;
-    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::RunSpecifiedBenchmarks();
     std::printf("\n");
-    PrintRatio(report, "Convert/64MiB", "Floor/64MiB", 1.3);
-    PrintRatio(report, "Convert/256MiB", "Floor/256MiB", 1.3);
+    for (const std::int64_t mib : {64, 256}) {
+        const std::string tag = std::to_string(mib) + "MiB";
+        const std::string source = folder / ("source-" + tag);
+        const std::string destination = folder / ("destination-" + tag);
+        const Comparison result = CompareAlternating([&] { Convert(source, destination); }, [&] { Floor(source, destination); }, 9);
+        PrintComparison("Convert/" + tag, "Floor/" + tag, result, 1.05);
+    }
 
     const std::int64_t peak = PeakMemoryOf([&] { Convert(folder / "source-256MiB", folder / "destination-256MiB"); });
     std::printf("Peak memory converting 256 MiB: %lld MiB (limit %lld MiB)\n", static_cast<long long>(peak / MiB),

@@ -79,28 +79,30 @@ int main(int argc, char** argv)
     const std::string destination = folder / "destination-256MiB";
     WritePatternFile(source, 256 * MiB);
 
-    constexpr int Runs = 5;
+    constexpr int Runs = 7;
     std::vector<double> core;
-    std::vector<WindowRun> window;
+    std::vector<double> window;
+    std::vector<double> ratios;
+    double longestGap = 0;
     for (int run = 0; run < Runs; ++run) {
         const Clock::time_point start = Clock::now();
         Convert(source, destination);
         core.push_back(Seconds(Clock::now() - start));
-        window.push_back(ConvertThroughWindow(form, source, destination));
+        const WindowRun windowRun = ConvertThroughWindow(form, source, destination);
+        window.push_back(windowRun.seconds);
+        ratios.push_back(window.back() / core.back());
+        longestGap = std::max(longestGap, windowRun.longestGap);
     }
 
     std::sort(core.begin(), core.end());
-    std::sort(window.begin(), window.end(), [](const WindowRun& a, const WindowRun& b) { return a.seconds < b.seconds; });
-    double longestGap = 0;
-    for (const WindowRun& run : window)
-        longestGap = std::max(longestGap, run.longestGap);
-    const double coreMedian = core[Runs / 2];
-    const double windowMedian = window[Runs / 2].seconds;
-    std::printf("256 MiB, median of %d runs each\n", Runs);
-    std::printf("core alone (load, swap, save):   %.3f s\n", coreMedian);
-    std::printf("through the window, up to Done!: %.3f s\n", windowMedian);
-    std::printf("window / core = %.2fx (target 1.10x) %s\n", windowMedian / coreMedian,
-                windowMedian / coreMedian <= 1.10 ? "ok" : "OVER");
+    std::sort(window.begin(), window.end());
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[Runs / 2];
+    std::printf("256 MiB, median of %d alternating runs each\n", Runs);
+    std::printf("core alone (load, swap, save):   %.3f s\n", core[Runs / 2]);
+    std::printf("through the window, up to Done!: %.3f s\n", window[Runs / 2]);
+    std::printf("window / core = %.2fx (pairs %.2f-%.2f, target 1.05x) %s\n", ratio, ratios.front(), ratios.back(),
+                ratio <= 1.05 ? "ok" : "OVER");
     std::printf("longest gap between dispatches during the swap: %.1f ms (target 20 ms) %s\n", longestGap * 1000,
                 longestGap <= 0.020 ? "ok" : "OVER");
 }

@@ -109,12 +109,14 @@ void TMemoryStream::Reallocate(std::int64_t capacity)
 {
     if (capacity > MaxSize)
         ThrowOutOfMemory();
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(memory_.get(), static_cast<std::size_t>(capacity)));
+    const auto bytes = static_cast<std::size_t>(capacity);
+    void* block = memory_ ? std::realloc(memory_.get(), bytes) : AllocateBuffer(bytes);
+    auto* grown = static_cast<std::uint8_t*>(block);
     if (grown == nullptr)
         ThrowOutOfMemory();
     // realloc has already freed the old block, or kept it as this one.
     static_cast<void>(memory_.release());
     memory_.reset(grown);
-    PreferHugePages(grown, static_cast<std::size_t>(capacity));
+    PreferHugePages(grown, bytes);
     capacity_ = static_cast<std::int32_t>(capacity);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 // A growable byte array with a size and a position, counted in signed 32 bits,
@@ -39,21 +41,48 @@ public:
         return count;
     }
 
+    // The next count bytes (fewer at the end), to be used in place; the position moves past them.
+    std::span<const std::uint8_t> ReadInPlace(std::int32_t count) noexcept
+    {
+        const std::int32_t available = size_ - position_;
+        const std::int32_t taken = std::clamp(count, 0, available);
+        const std::span<const std::uint8_t> view(memory_.get() + position_, static_cast<std::size_t>(taken));
+        position_ += taken;
+        return view;
+    }
+
+    // Room for count more bytes at the end, to be written in place; they count
+    // as held from now on, and the position moves past them.
+    std::span<std::uint8_t> AppendInPlace(std::int32_t count)
+    {
+        position_ = size_;
+        if (count <= 0)
+            return {};
+        return {Extend(count), static_cast<std::size_t>(count)};
+    }
+
     std::int32_t Write(const void* buffer, std::int32_t count)
     {
         if (count <= 0)
             return 0;
-        const std::int64_t end = std::int64_t{position_} + count;
-        if (end > capacity_)
-            Grow(end);
-        std::memcpy(memory_.get() + position_, buffer, static_cast<std::size_t>(count));
-        position_ = static_cast<std::int32_t>(end);
-        if (position_ > size_)
-            size_ = position_;
+        std::memcpy(Extend(count), buffer, static_cast<std::size_t>(count));
         return count;
     }
 
 private:
+    // Room for count bytes at the position, which moves past them; where they start.
+    std::uint8_t* Extend(std::int32_t count)
+    {
+        const std::int64_t end = std::int64_t{position_} + count;
+        if (end > capacity_)
+            Grow(end);
+        std::uint8_t* start = memory_.get() + position_;
+        position_ = static_cast<std::int32_t>(end);
+        if (position_ > size_)
+            size_ = position_;
+        return start;
+    }
+
     struct FreeMemory {
         void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemoryStream.h"
+#include "SwapBytes.h"
 
 #include <algorithm>
 #include <concepts>
@@ -17,18 +18,30 @@ concept IdleCountingPump = requires(Pump& pump, std::int64_t calls) {
 
 namespace swap_pairs_detail {
 
+// Any other callable may do something on every call: none of them is idle.
+template <typename Pump>
+std::int64_t IdleCalls(Pump& pump)
+{
+    if constexpr (IdleCountingPump<Pump>)
+        return pump.IdleCalls();
+    else
+        return 0;
+}
+
+template <typename Pump>
+void SkipIdleCalls(Pump& pump, std::int64_t calls)
+{
+    if constexpr (IdleCountingPump<Pump>)
+        pump.SkipIdleCalls(calls);
+}
+
+// Straight from the source's memory into the destination's.
 inline void SwapRun(TMemoryStream& source, TMemoryStream& destination, std::int64_t pairs)
 {
-    constexpr std::int64_t ChunkBytes = 64 * 1024;
-    std::uint8_t chunk[ChunkBytes];
-    while (pairs > 0) {
-        const auto wanted = static_cast<std::int32_t>(std::min(pairs * 2, ChunkBytes));
-        const std::int32_t got = source.Read(chunk, wanted);
-        for (std::int32_t i = 0; i + 1 < got; i += 2)
-            std::swap(chunk[i], chunk[i + 1]);
-        destination.Write(chunk, got);
-        pairs -= wanted / 2;
-    }
+    const auto bytes = static_cast<std::int32_t>(std::min<std::int64_t>(pairs * 2, TMemoryStream::MaxSize));
+    const auto from = source.ReadInPlace(bytes);
+    const auto to = destination.AppendInPlace(static_cast<std::int32_t>(from.size()));
+    SwapBytes(to.data(), from.data(), from.size());
 }
 
 }
@@ -39,27 +52,15 @@ inline void SwapRun(TMemoryStream& source, TMemoryStream& destination, std::int6
 template <typename Pump>
 void SwapPairs(TMemoryStream& source, TMemoryStream& destination, Pump&& PumpMessages)
 {
+    using namespace swap_pairs_detail;
     destination.Reserve(source.Size());
     // 64 bits: a 32-bit count would overflow past the last pair of a 2^31 - 1 byte source.
-    std::int64_t step = 0;
-    if constexpr (IdleCountingPump<Pump>) {
-        while (step < source.Size()) {
-            PumpMessages();
-            const std::int64_t pairsLeft = (source.Size() - step + 1) / 2;
-            const std::int64_t pairs = std::clamp<std::int64_t>(PumpMessages.IdleCalls(), 0, pairsLeft - 1) + 1;
-            PumpMessages.SkipIdleCalls(pairs - 1);
-            swap_pairs_detail::SwapRun(source, destination, pairs);
-            step += 2 * pairs;
-        }
-    } else {
-        std::uint8_t first = 0;
-        std::uint8_t second = 0;
-        for (; step < source.Size(); step += 2) {
-            PumpMessages();
-            source.Read(&first, 1);
-            if (source.Read(&second, 1) == 1)
-                destination.Write(&second, 1);
-            destination.Write(&first, 1);
-        }
+    for (std::int64_t step = 0; step < source.Size();) {
+        PumpMessages();
+        const std::int64_t pairsLeft = (source.Size() - step + 1) / 2;
+        const std::int64_t pairs = std::clamp<std::int64_t>(IdleCalls(PumpMessages), 0, pairsLeft - 1) + 1;
+        SkipIdleCalls(PumpMessages, pairs - 1);
+        SwapRun(source, destination, pairs);
+        step += 2 * pairs;
     }
 }
