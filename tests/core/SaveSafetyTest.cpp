@@ -164,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(Owners, SaveThroughStickyFolder,
     testing::Values(PlantedLink{"OtherUser", NobodyId, false}, PlantedLink{"FolderOwner", 0, true}),
     [](const testing::TestParamInfo<PlantedLink>& info) { return info.param.name; });
 
+constexpr int CannotHideProc = 77;
+
+// For a child: makes /proc empty in a mount namespace of its own, as in a bare
+// chroot, where an unnamed file cannot be given a name.
+bool HideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
 // Whether the save has a file open in the folder yet, by the child's descriptors.
 bool WritingInto(pid_t child, const std::string& folder)
 {
@@ -205,21 +215,25 @@ TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
 
     const pid_t child = ::fork();
     if (child == 0) {
-        if (GetParam().withoutProc && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                                       || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
-            ::_exit(2);
+        if (GetParam().withoutProc && !HideProc())
+            ::_exit(CannotHideProc);
         large.SaveToFile(folder / "keep.bin");
         ::_exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool seen = false;
+    int status = 0;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == CannotHideProc)
+                GTEST_SKIP() << "cannot hide /proc here";
+            FAIL() << "the save ended before the signal, status " << status;
+        }
         seen = GetParam().withoutProc ? Names(folder.Path()).size() > 1 : WritingInto(child, folder.Path());
         if (!seen)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(child, GetParam().signalNumber);
-    int status = 0;
     ::waitpid(child, &status, 0);
 
     ASSERT_TRUE(seen) << "the save never started";
@@ -242,13 +256,14 @@ TEST(SaveSafety, NamedTemporaryIsRenamedIntoPlace)
     TempFolder folder;
     WriteBytes(folder / "keep.bin", Pattern(10));
     const int result = InChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-            return 2;
+        if (!HideProc())
+            return CannotHideProc;
         Save({1, 2, 3}, folder / "keep.bin");
         Save({4}, folder / "new.bin");
         return 0;
     });
+    if (result == CannotHideProc)
+        GTEST_SKIP() << "cannot hide /proc here";
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(folder / "keep.bin"), (Bytes{1, 2, 3}));
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"keep.bin", "new.bin"}));
