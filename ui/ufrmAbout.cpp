@@ -23,10 +23,12 @@ TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::keyPressEvent(QKeyEvent* event)
 {
-    // No cancel button, so Esc does nothing; with no text to type into, O alone presses OK.
+    // No cancel button, so Esc does nothing; with no text to type into, O presses
+    // OK as Alt+O does, with Shift or without.
     if (event->key() == Qt::Key_Escape)
         return;
-    if (event->key() == Qt::Key_O && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_O && others == Qt::NoModifier) {
         ui->btnOK->click();
         return;
     }

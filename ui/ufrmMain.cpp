@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/MessagePump.h"
+#include "platform/PushButton.h"
 #include "platform/Screen.h"
 #include "FileDrop.h"
 #include "ufrmAbout.h"
@@ -20,15 +21,40 @@
 
 namespace {
 
-std::string FilePath(const QString& text)
+std::string PathFromText(const QString& text)
 {
     return QFile::encodeName(text).toStdString();
 }
 
-QString PathText(const std::string& path)
+QString TextFromPath(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
+
+// One conversion at a time: while one runs, nothing may start another or
+// change where it goes. The fields stay selectable; the menu stays live.
+class TConversionLock {
+public:
+    TConversionLock(Ui::TfrmMain& ui, QWidget& form) : ui_(ui), form_(form) { Lock(true); }
+    ~TConversionLock() { Lock(false); }
+    TConversionLock(const TConversionLock&) = delete;
+    TConversionLock& operator=(const TConversionLock&) = delete;
+
+private:
+    void Lock(bool locked)
+    {
+        ui_.btnGo->setEnabled(!locked);
+        ui_.sbSource->setEnabled(!locked);
+        ui_.sbDest->setEnabled(!locked);
+        ui_.edtSource->setReadOnly(locked);
+        ui_.edtDest->setReadOnly(locked);
+        form_.setAcceptDrops(!locked);
+        ui_.edtDest->setAcceptDrops(!locked);
+    }
+
+    Ui::TfrmMain& ui_;
+    QWidget& form_;
+};
 
 }
 
@@ -45,10 +71,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     FitLabelsToText(*ui->clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->edtSource->setFocus();
+    PressOnEnter(*ui->btnGo);
 
     // A name that does not exist yet may be chosen; loading it tells.
     dlgSource->setFileMode(QFileDialog::AnyFile);
     dlgSource->setAcceptMode(QFileDialog::AcceptOpen);
+    // One entry, shown as "All Files", that lists every file.
+    dlgSource->setOption(QFileDialog::HideNameFilterDetails);
     dlgSource->setNameFilter(QStringLiteral("All Files (*)"));
     dlgDest->setAcceptMode(QFileDialog::AcceptSave);
     dlgDest->setOption(QFileDialog::DontConfirmOverwrite);
@@ -79,29 +108,29 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::sbSourceClick()
 {
-    if (const std::optional<QString> chosen = Execute(*dlgSource))
+    if (const std::optional<QString> chosen = ChooseFile(*dlgSource))
         SourceChosen(*chosen);
 }
 
 void TfrmMain::OpenSource(const QString& path)
 {
-    Application().Handle([&] { SourceChosen(path); });
+    Application().RunHandler([&] { SourceChosen(path); });
 }
 
 void TfrmMain::SourceChosen(const QString& path)
 {
     ui->edtSource->setText(path);
-    ui->edtDest->setText(PathText(BuildDestName(FilePath(path))));
+    ui->edtDest->setText(TextFromPath(BuildDestName(PathFromText(path))));
 
     // Loaded once so that a file that cannot be read says so now, not at Go.
     TMemoryStream probe;
-    probe.LoadFromFile(FilePath(ui->edtSource->text()));
+    probe.LoadFromFile(PathFromText(ui->edtSource->text()));
     TScreen::SetCursor(crDefault);
 }
 
 void TfrmMain::sbDestClick()
 {
-    if (const std::optional<QString> chosen = Execute(*dlgDest))
+    if (const std::optional<QString> chosen = ChooseFile(*dlgDest))
         ui->edtDest->setText(*chosen);
 }
 
@@ -112,15 +141,16 @@ void TfrmMain::btnGoClick()
         return;
     }
 
+    const TConversionLock lock(*ui, *this);
     const THourGlass hourGlass;
     auto source = std::make_unique<TMemoryStream>();
-    source->LoadFromFile(FilePath(ui->edtSource->text()));
+    source->LoadFromFile(PathFromText(ui->edtSource->text()));
     auto destination = std::make_unique<TMemoryStream>();
     SwapPairs(*source, *destination, TMessagePump(Application()));
     TScreen::SetCursor(crDefault);
 
-    // Read again now: a destination changed during the run is where the result goes.
-    destination->SaveToFile(FilePath(ui->edtDest->text()));
+    // Read again as the steps go, though the lock has kept it as it was at Go.
+    destination->SaveToFile(PathFromText(ui->edtDest->text()));
     source.reset();
     destination.reset();
     ShowMessage(QStringLiteral("Done!"));

@@ -47,6 +47,8 @@ SeenBox CloseMessageBox(QWidget& window)
     seen.title = box->windowTitle();
     seen.text = box->text();
     seen.icon = box->icon();
+    seen.textFormat = box->textFormat();
+    seen.width = box->width();
     seen.buttons = static_cast<int>(box->buttons().size());
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     seen.okIsDefaultAndEscape = ok != nullptr && box->defaultButton() == ok && box->escapeButton() == ok;
@@ -93,4 +95,13 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool PopupVisible()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Popup)
+            return true;
+    }
+    return false;
 }

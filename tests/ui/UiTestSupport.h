@@ -48,6 +48,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
     bool okIsDefaultAndEscape = false;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    int width = 0;
 };
 SeenBox CloseMessageBox(QWidget& window);
 
@@ -74,3 +76,6 @@ private:
 
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
+
+// Whether a popup of the program's (a completion list, a menu) is on the screen.
+bool PopupVisible();

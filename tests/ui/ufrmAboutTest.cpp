@@ -79,6 +79,8 @@ private slots:
         QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
         QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier);
         QTest::newRow("O") << int(Qt::Key_O) << int(Qt::NoModifier);
+        QTest::newRow("Shift+O") << int(Qt::Key_O) << int(Qt::ShiftModifier);
+        QTest::newRow("Alt+Shift+O") << int(Qt::Key_O) << int(Qt::AltModifier | Qt::ShiftModifier);
     }
     void closesLikeItsButton()
     {

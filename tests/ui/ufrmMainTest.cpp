@@ -4,16 +4,22 @@
 #include "platform/Screen.h"
 #include "ufrmMain.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -42,10 +48,17 @@ class ufrmMainTest : public QObject {
 
 private:
     MainWindowUnderTest window;
+    QString startFolder;
 
 private slots:
+    // Choosing a file moves the current folder into the test's scratch folder, which goes with the test.
+    void initTestCase() { startFolder = QDir::currentPath(); }
     void init() { window.Open(); }
-    void cleanup() { window.Close(); }
+    void cleanup()
+    {
+        window.Close();
+        QDir::setCurrent(startFolder);
+    }
 
     void layoutMatchesTheDesign_data()
     {
@@ -106,10 +119,14 @@ private slots:
             CloseMessageBox(box);
         });
         QTest::keyClick(window.edtSource(), Qt::Key_Return);
-        QTest::keyClick(window.edtDest(), Qt::Key_Enter);
+        QTest::keyClick(window.edtDest(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(boxes, 0);
         QTest::keyClick(window.btnGo(), Qt::Key_Space);
         QCOMPARE(boxes, 1);
+        QTest::keyClick(window.btnGo(), Qt::Key_Return);
+        QCOMPARE(boxes, 2);
+        QTest::keyClick(window.btnGo(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(boxes, 3);
     }
 
     void choosingSourceSuggestsDestination()
@@ -134,6 +151,7 @@ private slots:
         window.sbSource()->click();
         QCOMPARE(window.edtSource()->text(), window.Path("game.v1.rom"));
         QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
+        QVERIFY2(!PopupVisible(), "a popup outlived the dialog");
 
         window.sbSource()->click();
         QCOMPARE(offeredSecondTime, window.Path("game.v1.rom"));
@@ -196,6 +214,70 @@ private slots:
         QVERIFY(!asksBeforeReplacing);
     }
 
+    // The destination dialog opens on the name it gave last, never on a suggestion.
+    void destinationDialogNeverLearnsTheSuggestion()
+    {
+        WriteFile(window.Path("a.rom"), "ab");
+        WriteFile(window.Path("b.rom"), "ab");
+        QStringList answers{window.Path("a.rom"), QString(), window.Path("chosen.bin"), window.Path("b.rom"), QString()};
+        QStringList offered;
+        const ModalWatcher watcher([&](QWidget& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            if (dialog->acceptMode() == QFileDialog::AcceptSave)
+                offered << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            Answer(shown, answers.takeFirst());
+        });
+
+        window.sbSource()->click();
+        window.sbDest()->click();
+        window.sbDest()->click();
+        window.sbSource()->click();
+        window.sbDest()->click();
+
+        QCOMPARE(window.edtDest()->text(), window.Path("b-OUT.bin"));
+        QCOMPARE(offered.size(), 3);
+        QVERIFY2(!offered[0].startsWith("a-OUT") && !offered[1].startsWith("a-OUT"), qPrintable(offered.join(", ")));
+        QCOMPARE(offered[2], QString("chosen.bin"));
+    }
+
+    // Each dialog has one file-type entry, shown without a pattern; a file
+    // dialog shows the default pointer; a choice makes its folder the current one.
+    void dialogsAsTheDesktopShowsThem()
+    {
+        const QString before = QDir::currentPath();
+        QDir(window.Path("")).mkpath("sub");
+        const QString sub = QFileInfo(window.Path("sub")).canonicalFilePath();
+        WriteFile(sub + "/game.rom", "ab");
+        QStringList types;
+        QList<TCursor> pointers;
+        QStringList answers{sub + "/game.rom", sub + "/out.bin"};
+        TScreen::SetCursor(crHourGlass);
+        const ModalWatcher watcher([&](QWidget& shown) {
+            const auto* combo = shown.findChild<QComboBox*>("fileTypeCombo");
+            types << (combo != nullptr ? combo->currentText() : QString("(no list)"));
+            pointers << TScreen::Cursor();
+            Answer(shown, answers.takeFirst());
+        });
+
+        window.sbSource()->click();
+        const TCursor afterSource = TScreen::Cursor();
+        const QString currentAfterSource = QDir::currentPath();
+        QDir::setCurrent(before);
+        TScreen::SetCursor(crHourGlass);
+        window.sbDest()->click();
+        const QString currentAfterDest = QDir::currentPath();
+        const TCursor afterDest = TScreen::Cursor();
+        QDir::setCurrent(before);
+
+        QCOMPARE(types, QStringList({"All Files", "*.*"}));
+        QCOMPARE(pointers, QList<TCursor>({crDefault, crDefault}));
+        // Choosing a source sets the default pointer; the destination dialog gives back the one before.
+        QCOMPARE(afterSource, crDefault);
+        QCOMPARE(afterDest, crHourGlass);
+        QCOMPARE(currentAfterSource, sub);
+        QCOMPARE(currentAfterDest, sub);
+    }
+
     void typingSourceLeavesDestinationAlone()
     {
         window.edtDest()->setText("/roms/out.bin");
@@ -225,7 +307,7 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         for (const SeenBox& box : boxes) {
             QCOMPARE(box.text, "Cannot open file \"" + missing + "\". No such file or directory.");
-            QCOMPARE(box.title, Application().Title());
+            QCOMPARE(box.title, QString("ufrmmaintest"));
             QCOMPARE(box.icon, QMessageBox::Critical);
         }
         QCOMPARE(TScreen::Cursor(), crDefault);
@@ -302,31 +384,142 @@ private slots:
         QCOMPARE(ReadFile(window.Path("rom.bin")), QByteArray("2143"));
     }
 
-    // A second Go from inside a run goes through to its own "Done!" first; the
-    // first run then saves under the destination the field names by then.
-    void secondGoInsideRunFinishesFirst()
+    // While a run goes on, nothing can start another or change where it goes;
+    // the menu stays live. Everything comes back after it, failed or not.
+    void controlsAreLockedDuringRun_data()
     {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("converted") << false;
+        QTest::newRow("failed to save") << true;
+    }
+    void controlsAreLockedDuringRun()
+    {
+        QFETCH(bool, fails);
         WriteFile(window.Path("first.rom"), "ABCD");
         WriteFile(window.Path("second.rom"), "wxyz");
         window.edtSource()->setText(window.Path("first.rom"));
-        window.edtDest()->setText(window.Path("first.bin"));
-        QList<QByteArray> savedAtEachDone;
-        const ModalWatcher watcher([&](QWidget& box) {
-            savedAtEachDone << ReadFile(window.Path("second.bin"));
-            CloseMessageBox(box);
-        });
+        window.edtDest()->setText(fails ? window.Path("missing/first.bin") : window.Path("first.bin"));
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        const auto locked = [&] {
+            return !window.btnGo()->isEnabled() && !window.sbSource()->isEnabled() && !window.sbDest()->isEnabled()
+                   && window.edtSource()->isReadOnly() && window.edtDest()->isReadOnly() && !window.Form().acceptDrops()
+                   && !window.edtDest()->acceptDrops();
+        };
+        bool lockedDuringRun = false;
+        bool menuLive = false;
         QMetaObject::invokeMethod(qApp, [&] {
-            window.edtSource()->setText(window.Path("second.rom"));
-            window.edtDest()->setText(window.Path("second.bin"));
+            lockedDuringRun = locked();
+            menuLive = window.Form().findChild<QAction*>("mnuAbout")->isEnabled()
+                       && window.Form().findChild<QAction*>("mnuExit")->isEnabled();
             window.btnGo()->click();
+            QTest::keyClicks(window.edtDest(), "typed");
+            window.edtDest()->selectAll();
         }, Qt::QueuedConnection);
 
         window.btnGo()->click();
 
-        QCOMPARE(savedAtEachDone, QList<QByteArray>({"xwzy", "BADC"}));
-        QVERIFY(!QFile::exists(window.Path("first.bin")));
+        QVERIFY(lockedDuringRun);
+        QVERIFY(menuLive);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, fails ? "Cannot create file \"" + window.Path("missing/first.bin") + "\". No such file or directory."
+                                      : QString("Done!"));
+        if (!fails)
+            QCOMPARE(ReadFile(window.Path("first.bin")), QByteArray("BADC"));
+        QCOMPARE(window.edtDest()->text(), fails ? window.Path("missing/first.bin") : window.Path("first.bin"));
+        QVERIFY(window.btnGo()->isEnabled() && window.sbSource()->isEnabled() && window.sbDest()->isEnabled());
+        QVERIFY(!window.edtSource()->isReadOnly() && !window.edtDest()->isReadOnly());
+        QVERIFY(window.Form().acceptDrops() && window.edtDest()->acceptDrops());
     }
 
+    // The window must answer while a long conversion runs: a zero-interval timer
+    // fires at every dispatch, and the gaps between firings stay short.
+    void windowAnswersDuringLongRun()
+    {
+        constexpr int Size = 128 << 20;
+        WriteFile(window.Path("large.rom"), QByteArray(Size, 'r'));
+        window.edtSource()->setText(window.Path("large.rom"));
+        window.edtDest()->setText(window.Path("large.bin"));
+        const ModalWatcher watcher([](QWidget& box) { CloseMessageBox(box); });
+        std::vector<std::chrono::steady_clock::time_point> firings;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (TScreen::Cursor() == crHourGlass)
+                firings.push_back(std::chrono::steady_clock::now());
+        });
+        probe.start();
+
+        window.btnGo()->click();
+
+        probe.stop();
+        QVERIFY2(firings.size() >= 3, qPrintable(QString("only %1 dispatches during the run").arg(firings.size())));
+        std::chrono::steady_clock::duration longest{};
+        for (std::size_t i = 1; i < firings.size(); ++i)
+            longest = std::max(longest, firings[i] - firings[i - 1]);
+        // The pump aims at 10 ms; this bound only catches a window that stopped answering.
+        QVERIFY2(longest < std::chrono::milliseconds(250),
+                 qPrintable(QString("%1 ms without a dispatch").arg(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count())));
+        QCOMPARE(QFileInfo(window.Path("large.bin")).size(), qint64(Size));
+    }
+
+    // The hourglass covers the client area, the edit boxes' own pointer
+    // included, but not the menu bar; each widget gets its own pointer back.
+    void hourGlassCoversClientAreaOnly()
+    {
+        WriteFile(window.Path("in.rom"), "ABCD");
+        window.edtSource()->setText(window.Path("in.rom"));
+        window.edtDest()->setText(window.Path("out.bin"));
+        const ModalWatcher watcher([](QWidget& box) { CloseMessageBox(box); });
+        Qt::CursorShape client = Qt::ArrowCursor;
+        Qt::CursorShape edit = Qt::ArrowCursor;
+        Qt::CursorShape menuBar = Qt::WaitCursor;
+        QMetaObject::invokeMethod(qApp, [&] {
+            client = window.Form().centralWidget()->cursor().shape();
+            edit = window.edtDest()->cursor().shape();
+            menuBar = window.Form().menuBar()->cursor().shape();
+        }, Qt::QueuedConnection);
+
+        window.btnGo()->click();
+
+        QCOMPARE(client, Qt::WaitCursor);
+        QCOMPARE(edit, Qt::WaitCursor);
+        QVERIFY(menuBar != Qt::WaitCursor);
+        QCOMPARE(window.edtDest()->cursor().shape(), Qt::IBeamCursor);
+        QVERIFY(window.Form().centralWidget()->cursor().shape() != Qt::WaitCursor);
+    }
+
+    // Only emptiness stops Go: blanks are a name, which fails at loading.
+    void blankFieldIsAName()
+    {
+        window.edtSource()->setText("  ");
+        window.edtDest()->setText(" ");
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        window.btnGo()->click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, "Cannot open file \"" + QDir::currentPath() + "/  \". No such file or directory.");
+    }
+
+    // A file name is shown as it is, never read as markup; and no box is
+    // narrower than its title needs.
+    void messagesArePlainTextAndWideEnough()
+    {
+        const QString marked = window.Path("<b>x</b>&lt;.rom");
+        window.edtSource()->setText(marked);
+        window.edtDest()->setText(window.Path("out.bin"));
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        window.btnGo()->click();
+        window.edtSource()->clear();
+        window.btnGo()->click();
+
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].textFormat, Qt::PlainText);
+        QVERIFY(boxes[0].text.contains("<b>x</b>&lt;.rom"));
+        QCOMPARE(boxes[1].textFormat, Qt::PlainText);
+        QVERIFY(boxes[1].width >= QFontMetrics(QApplication::font()).horizontalAdvance(boxes[1].title) + 40);
+    }
     // Closed during a run, the window stays until the run has saved; its "Done!"
     // ends at once, and then the loop ends.
     void closeDuringRunSavesThenEnds()

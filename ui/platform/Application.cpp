@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "Dialogs.h"
+#include "MessageBox.h"
 #include "Screen.h"
 
 #include "StreamErrors.h"

@@ -32,7 +32,7 @@ public:
     // The one boundary between the platform and an event handler: a failure the
     // handler lets through is shown here, and the loop goes on.
     template <typename Handler>
-    void Handle(Handler&& handler) noexcept
+    void RunHandler(Handler&& handler) noexcept
     {
         ++handlersRunning_;
         try {
@@ -61,7 +61,7 @@ TApplication& Application();
 template <typename Sender, typename Signal, typename Form>
 void ConnectHandler(Sender* sender, Signal signal, Form* form, void (Form::*handler)())
 {
-    QObject::connect(sender, signal, form, [form, handler] { Application().Handle([form, handler] { (form->*handler)(); }); });
+    QObject::connect(sender, signal, form, [form, handler] { Application().RunHandler([form, handler] { (form->*handler)(); }); });
 }
 
 // The title a program gets from its executable: the file name cut before its

@@ -1,30 +1,17 @@
 #include "Dialogs.h"
 
 #include "Application.h"
-#include "Forms.h"
+#include "MessageBox.h"
+#include "Screen.h"
 
+#include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QFileInfo>
+#include <QVariant>
 
 namespace {
 
-// A message box centred on the screen rather than over the active window.
-class TMessageBox : public QMessageBox {
-public:
-    TMessageBox(Icon icon, const QString& title, const QString& text)
-        : QMessageBox(icon, title, text, QMessageBox::Ok)
-    {
-        setDefaultButton(QMessageBox::Ok);
-        setEscapeButton(QMessageBox::Ok);
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        CenterOnScreen(*this);
-    }
-};
+constexpr const char* LastChoice = "pairvaneLastChoice";
 
 }
 
@@ -34,17 +21,18 @@ void ShowMessage(const QString& text)
     Application().ShowModal(box);
 }
 
-void ShowErrorBox(const QString& title, const QString& text)
+std::optional<QString> ChooseFile(QFileDialog& dialog)
 {
-    TMessageBox box(QMessageBox::Critical, title, text);
-    box.exec();
-}
-
-std::optional<QString> Execute(QFileDialog& dialog)
-{
+    // Given before the dialog shows: set on a shown dialog, the name pops its
+    // completion list up, and that list outlives the dialog.
+    const QString last = dialog.property(LastChoice).toString();
+    if (!last.isEmpty())
+        dialog.selectFile(last);
+    const TDefaultCursorWhileOpen defaultCursor;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
-    dialog.selectFile(chosen);
+    dialog.setProperty(LastChoice, chosen);
+    QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return chosen;
 }

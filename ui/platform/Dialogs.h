@@ -10,9 +10,7 @@ class QFileDialog;
 // modal and centred on the screen.
 void ShowMessage(const QString& text);
 
-// The error box behind the default error display.
-void ShowErrorBox(const QString& title, const QString& text);
-
-// Shows a file dialog modally; the chosen path, or nothing when cancelled. The
-// dialog opens on its last choice the next time.
-std::optional<QString> Execute(QFileDialog& dialog);
+// Shows a file dialog modally, opened on the name it gave last, with the
+// default pointer; the chosen path, or nothing when cancelled. A choice makes
+// its folder the current one, where a bare name typed afterwards goes.
+std::optional<QString> ChooseFile(QFileDialog& dialog);

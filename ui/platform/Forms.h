@@ -4,7 +4,7 @@ class QWidget;
 
 // Sizes in the forms are those of a 13-pixel text height. Where the form's font
 // measures otherwise, every control's place and size, the client area and each
-// label font of its own are scaled by the ratio. The client area keeps its size.
+// label font of its own are scaled by the ratio, and the client area's own size with them.
 constexpr int DesignTextHeight = 13;
 void ScaleToTextHeight(QWidget& clientArea);
 

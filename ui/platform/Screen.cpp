@@ -1,20 +1,75 @@
 #include "Screen.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TCursor current = crDefault;
+
+// Every widget the hourglass covers, with the pointer of its own to give back
+// (an edit box has its text pointer), or none when it had none.
+std::vector<std::pair<QPointer<QWidget>, std::optional<QCursor>>> covered;
+
+QWidget& ClientArea(QWidget& window)
+{
+    auto* main = qobject_cast<QMainWindow*>(&window);
+    return main != nullptr && main->centralWidget() != nullptr ? *main->centralWidget() : window;
+}
+
+void Cover(QWidget& widget)
+{
+    covered.emplace_back(&widget, widget.testAttribute(Qt::WA_SetCursor) ? std::optional(widget.cursor()) : std::nullopt);
+    widget.setCursor(Qt::WaitCursor);
+}
+
+void CoverClientAreas()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QWidget& client = ClientArea(*window);
+        Cover(client);
+        // A widget with a pointer of its own would show it through the hourglass.
+        for (QWidget* child : client.findChildren<QWidget*>()) {
+            if (!child->isWindow() && child->testAttribute(Qt::WA_SetCursor))
+                Cover(*child);
+        }
+    }
+}
+
+void Uncover()
+{
+    for (auto& [widget, own] : covered) {
+        if (widget == nullptr)
+            continue;
+        if (own)
+            widget->setCursor(*own);
+        else
+            widget->unsetCursor();
+    }
+    covered.clear();
+}
+
+}
 
 TCursor TScreen::Cursor()
 {
-    const QCursor* current = QGuiApplication::overrideCursor();
-    return current != nullptr && current->shape() == Qt::WaitCursor ? crHourGlass : crDefault;
+    return current;
 }
 
 void TScreen::SetCursor(TCursor cursor)
 {
-    if (cursor == crDefault) {
-        while (QGuiApplication::overrideCursor() != nullptr)
-            QGuiApplication::restoreOverrideCursor();
-    } else if (QGuiApplication::overrideCursor() == nullptr) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
+    if (cursor == current)
+        return;
+    current = cursor;
+    if (cursor == crHourGlass)
+        CoverClientAreas();
+    else
+        Uncover();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The mouse pointer over every window of the program. It is set, not stacked:
-// setting the default clears any hourglass, however many times it was set.
+// The mouse pointer over the client areas of the program's windows: their
+// title bars, frames and menu bars keep the system's pointer. It is set, not
+// stacked: setting the default clears any hourglass, however many times it was set.
 enum TCursor { crDefault, crHourGlass };
 
 class TScreen {

@@ -46,13 +46,13 @@ private slots:
         TScreen::SetCursor(crHourGlass);
         bool after = false;
 
-        Application().Handle([&] {
+        Application().RunHandler([&] {
             throw EFOpenError("/no/such/folder/game.rom", ENOENT);
             after = true;
         });
 
         QVERIFY(!after);
-        QCOMPARE(seen.title, Application().Title());
+        QCOMPARE(seen.title, QString("Applicationtest"));
         QCOMPARE(seen.text, QString("Cannot open file \"/no/such/folder/game.rom\". No such file or directory."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, 1);
@@ -94,7 +94,7 @@ private slots:
         const ModalWatcher watcher([&](QWidget& box) { shown << CloseMessageBox(box).text; });
         bool visibleAfterClose = false;
         QTimer::singleShot(0, [&] {
-            Application().Handle([&] {
+            Application().RunHandler([&] {
                 form.close();
                 visibleAfterClose = form.isVisible();
                 ShowMessage("Done!");

@@ -1,0 +1,40 @@
+#include "MessageBox.h"
+
+#include "Forms.h"
+
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
+
+namespace {
+
+// Room in a title bar beside the title's text: the icon, the close box and the frame's margins.
+constexpr int TitleBarExtra = 96;
+
+}
+
+TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text)
+    : QMessageBox(icon, title, text, QMessageBox::Ok)
+{
+    setTextFormat(Qt::PlainText);
+    setDefaultButton(QMessageBox::Ok);
+    setEscapeButton(QMessageBox::Ok);
+    // QMessageBox sizes itself to its text; a spacer across the bottom is what widens it.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        const int titleWidth = fontMetrics().horizontalAdvance(title) + TitleBarExtra;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+}
+
+void TMessageBox::showEvent(QShowEvent* event)
+{
+    QMessageBox::showEvent(event);
+    CenterOnScreen(*this);
+}
+
+void ShowErrorBox(const QString& title, const QString& text)
+{
+    TMessageBox box(QMessageBox::Critical, title, text);
+    box.exec();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QMessageBox>
+
+// The platform's message box: one OK button that is both the default and the
+// cancel button, its text shown as plain text (a file name is never markup),
+// at least as wide as its title needs, and centred on the screen rather than
+// over the active window.
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(Icon icon, const QString& title, const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The error box behind the default error display.
+void ShowErrorBox(const QString& title, const QString& text);
