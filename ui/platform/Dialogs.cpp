@@ -4,6 +4,8 @@
 #include "MessageBox.h"
 #include "Screen.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,7 +31,12 @@ std::optional<QString> ChooseFile(QFileDialog& dialog)
     if (!last.isEmpty())
         dialog.selectFile(last);
     const TDefaultCursorWhileOpen defaultCursor;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    // A name typed and accepted with Enter leaves the completion list open on
+    // its own, where it would take the next click anywhere in the program.
+    for (const QCompleter* completer : dialog.findChildren<QCompleter*>())
+        completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     dialog.setProperty(LastChoice, chosen);

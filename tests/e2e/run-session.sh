@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A desktop session of its own for the end-to-end tests: an X server, the
+# session and accessibility buses, a real window manager; then the suite.
+#   run-session.sh PROGRAM SCREENSHOT_FOLDER [TEST...]
+set -euo pipefail
+export PAIRVANE_E2E=$(cd "$(dirname "$0")" && pwd)/e2e_test.py
+export PAIRVANE_PROGRAM=$(realpath "$1") PAIRVANE_SHOTS=$(realpath -m "$2")
+shift 2
+mkdir -p "$PAIRVANE_SHOTS"
+runtime=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime HOME=$runtime
+
+# The server picks a free display and says which once it accepts connections.
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$runtime/xvfb.log" &
+read -r -u $displayfd display
+export DISPLAY=:$display
+
+# Not exec: the trap must still end the server when the suite is done.
+dbus-run-session -- bash -c '
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  openbox 2>/dev/null &
+  status=0
+  /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" -v "$@" || status=$?
+  kill $(jobs -p) 2>/dev/null
+  wait
+  exit $status
+' session "$@"
