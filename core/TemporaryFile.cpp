@@ -100,30 +100,28 @@ TTemporaryFile::~TTemporaryFile()
 
 void TTemporaryFile::CreateNamed()
 {
-    for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
-        const std::string name = UniqueName();
-        // Guarded before it exists, so that no moment leaves it unguarded.
-        GuardName(folder_, name);
+    TakeUniqueName([this](const std::string& name) {
         file_ = FileDescriptor(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file_) {
-            name_ = name;
-            return;
-        }
-        const int error = errno;
-        Unguard();
-        if (error != EEXIST)
-            throw EFCreateError(pathForMessages_, error);
-    }
-    throw EFCreateError(pathForMessages_, EEXIST);
+        return static_cast<bool>(file_);
+    });
 }
 
 // The content is whole and synced by now; a name is what it still lacks.
 void TTemporaryFile::LinkUnnamed()
 {
+    TakeUniqueName([this](const std::string& name) {
+        return ::linkat(AT_FDCWD, procPath_.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+}
+
+template <typename Create>
+void TTemporaryFile::TakeUniqueName(Create create)
+{
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const std::string name = UniqueName();
+        // Guarded before it exists, so that no moment leaves it unguarded.
         GuardName(folder_, name);
-        if (::linkat(AT_FDCWD, procPath_.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (create(name)) {
             name_ = name;
             return;
         }

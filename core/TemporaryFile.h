@@ -27,6 +27,9 @@ public:
 private:
     void CreateNamed();
     void LinkUnnamed();
+    // Tries short random names until create makes one that did not exist; false from it with errno set.
+    template <typename Create>
+    void TakeUniqueName(Create create);
     void Forget();
 
     int folder_;

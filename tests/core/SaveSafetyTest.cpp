@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Save(const Bytes& bytes, const std::string& path)
-{
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    stream.SaveToFile(path);
-}
-
 std::string CreateError(const std::string& path, const std::string& reason)
 {
     return "Cannot create file \"" + path + "\". " + reason;

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Save(const Bytes& bytes, const std::string& path)
-{
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    stream.SaveToFile(path);
-}
-
 struct stat StatOf(const std::string& path)
 {
     struct stat info {};

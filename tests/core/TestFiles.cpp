@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "MemoryStream.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,13 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+void Save(const Bytes& bytes, const std::string& path)
+{
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    stream.SaveToFile(path);
 }
 
 Bytes ReadBytes(const std::string& path)
