@@ -206,6 +206,12 @@ class ChoosingFiles(Session):
         self.assertEqual(text_of(self.source), self.path("game.v64"))
         self.assertEqual(text_of(self.dest), self.path("game-OUT.bin"))
 
+        # A destination typed into its own dialog, which never offered the suggestion.
+        self.choose_in_dialog(self.choose_dest, "Save ROM Image", self.path("typed.bin"))
+        self.wait_text(self.dest, self.path("typed.bin"))
+        self.assertEqual(text_of(self.source), self.path("game.v64"))
+        self.assertEqual(self.other_x_windows(), [], "a popup outlived the dialog")
+
     def test_double_clicked_file_is_the_destination(self):
         self.write("listed.bin", b"old")
         os.mkdir(self.path("sub"))
