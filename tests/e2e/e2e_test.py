@@ -92,6 +92,7 @@ class Session(unittest.TestCase):
     def setUp(self):
         base = "/dev/shm" if os.path.isdir("/dev/shm") else None
         self.folder = tempfile.mkdtemp(prefix="pairvane-e2e-", dir=base)
+        self.prepare()
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([PROGRAM, *self.arguments], cwd=self.folder, env=environment)
         self.app = wait_for("the program on the accessibility bus", self.find_app)
@@ -103,6 +104,9 @@ class Session(unittest.TestCase):
         self.go = find(self.main, "push button", "Go")
         self.choose_source = find(self.main, "push button", "Choose the source file")
         self.choose_dest = find(self.main, "push button", "Choose the destination file")
+
+    def prepare(self):
+        """What the folder holds before the program starts in it."""
 
     def tearDown(self):
         if self.process.poll() is None:
@@ -361,20 +365,27 @@ class About(Session):
 
 
 class StartedWithAFile(Session):
+    """pairvane FILE, with FILE relative to the folder it starts in."""
+
     arguments = ["game.v64"]
 
-    def setUp(self):
-        # The file is created before the program starts, in the folder it starts in.
-        self.prepared = tempfile.mkdtemp(prefix="pairvane-e2e-start-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
-        super().setUp()
+    def prepare(self):
+        self.write("game.v64", b"\x01\x02")
 
-    def test_the_file_is_chosen_or_its_failure_shown(self):
-        # The program started in a folder without game.v64: the error shows at once, both fields filled.
+    def test_the_file_is_chosen(self):
+        self.wait_text(self.source, self.path("game.v64"))
+        self.wait_text(self.dest, self.path("game-OUT.bin"))
+        self.assertEqual(self.windows_showing(), [("frame", "Pairvane")])
+
+
+class StartedWithAMissingFile(Session):
+    arguments = ["game.v64"]
+
+    def test_its_failure_shows_at_once(self):
         labels = self.close_message("pairvane")
         self.assertIn('Cannot open file "{}". No such file or directory.'.format(self.path("game.v64")), labels)
         self.assertEqual(text_of(self.source), self.path("game.v64"))
         self.assertEqual(text_of(self.dest), self.path("game-OUT.bin"))
-        shutil.rmtree(self.prepared)
 
 
 class Screenshot(Session):
