@@ -1,8 +1,5 @@
 #include "BenchSupport.h"
 
-#include "MemoryStream.h"
-#include "SwapPairs.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -39,15 +36,6 @@ void WritePatternFile(const std::string& path, std::int64_t size)
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(MiB, size - written)));
     if (!out)
         throw std::runtime_error("cannot write " + path);
-}
-
-void Convert(const std::string& sourcePath, const std::string& destinationPath)
-{
-    TMemoryStream source;
-    source.LoadFromFile(sourcePath);
-    TMemoryStream destination;
-    SwapPairs(source, destination, ClockPump());
-    destination.SaveToFile(destinationPath);
 }
 
 namespace {

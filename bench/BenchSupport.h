@@ -41,8 +41,6 @@ private:
     std::int64_t countdown_ = 1;
 };
 
-// Load, swap and save, by the core alone.
-void Convert(const std::string& sourcePath, const std::string& destinationPath);
 
 // Two ways of doing the same work, timed one after the other in pairs, so that
 // the machine's drift touches both alike; medians, and the spread of the

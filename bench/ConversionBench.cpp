@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "ConvertFile.h"
 #include "FileDescriptor.h"
 #include "FileReplace.h"
 #include "HugePages.h"
@@ -86,11 +87,11 @@ int main(int argc, char** argv)
         const std::string tag = std::to_string(mib) + "MiB";
         const std::string source = folder / ("source-" + tag);
         const std::string destination = folder / ("destination-" + tag);
-        const Comparison result = CompareAlternating([&] { Convert(source, destination); }, [&] { Floor(source, destination); }, 9);
+        const Comparison result = CompareAlternating([&] { ConvertFile(source, destination, ClockPump()); }, [&] { Floor(source, destination); }, 9);
         PrintComparison("Convert/" + tag, "Floor/" + tag, result, 1.05);
     }
 
-    const std::int64_t peak = PeakMemoryOf([&] { Convert(folder / "source-256MiB", folder / "destination-256MiB"); });
+    const std::int64_t peak = PeakMemoryOf([&] { ConvertFile(folder / "source-256MiB", folder / "destination-256MiB", ClockPump()); });
     std::printf("Peak memory converting 256 MiB: %lld MiB (limit %lld MiB)\n", static_cast<long long>(peak / MiB),
                 static_cast<long long>((2 * 256 * MiB + 16 * MiB) / MiB));
     benchmark::Shutdown();

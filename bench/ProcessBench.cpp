@@ -34,7 +34,7 @@ void RunProcess(const std::vector<std::string>& arguments, const std::string& lo
 }
 
 // On a real disk both must also reach it: dd with its own fsync, the program with its save's.
-void CompareWithDd(const std::string& folder, const char* where, std::int64_t mib, const char* ddConversion)
+void CompareWithDd(const std::string& folder, const char* where, std::int64_t mib, const char* ddConversion, double target)
 {
     const std::string tag = std::to_string(mib) + "MiB";
     const std::string source = folder + "/source-" + tag;
@@ -44,8 +44,7 @@ void CompareWithDd(const std::string& folder, const char* where, std::int64_t mi
         [&] { RunProcess({PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}, log); },
         [&] { RunProcess({"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", std::string("conv=") + ddConversion, "status=none"}, log); },
         9);
-    PrintComparison(std::string("pairvane --convert ") + tag + " " + where, std::string("dd conv=") + ddConversion, result,
-                    std::string(ddConversion) == "swab" ? 0.95 : 1.0);
+    PrintComparison(std::string("pairvane --convert ") + tag + " " + where, std::string("dd conv=") + ddConversion, result, target);
     std::filesystem::remove(source);
 }
 
@@ -56,12 +55,12 @@ int main()
     {
         BenchFolder memory;
         for (const std::int64_t mib : {16, 64, 256})
-            CompareWithDd(memory.Path(), "in memory", mib, "swab");
+            CompareWithDd(memory.Path(), "in memory", mib, "swab", 0.95);
     }
     // The build folder is on the disk the project lives on.
     const std::string disk = std::filesystem::current_path() / "process-bench";
     std::filesystem::create_directories(disk);
     for (const std::int64_t mib : {64, 256})
-        CompareWithDd(disk, "on disk", mib, "swab,fsync");
+        CompareWithDd(disk, "on disk", mib, "swab,fsync", 1.0);
     std::filesystem::remove_all(disk);
 }

@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "ConvertFile.h"
 #include "platform/Application.h"
 #include "platform/Screen.h"
 #include "ufrmMain.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     double longestGap = 0;
     for (int run = 0; run < Runs; ++run) {
         const Clock::time_point start = Clock::now();
-        Convert(source, destination);
+        ConvertFile(source, destination, ClockPump());
         core.push_back(Seconds(Clock::now() - start));
         const WindowRun windowRun = ConvertThroughWindow(form, source, destination);
         window.push_back(windowRun.seconds);

@@ -1,14 +1,12 @@
 #include "TerminalConversion.h"
 
 #include "BuildDestName.h"
+#include "ConvertFile.h"
 #include "FullPath.h"
-#include "MemoryStream.h"
 #include "StreamErrors.h"
-#include "SwapPairs.h"
 
 #include <cstdio>
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -20,15 +18,6 @@ struct NoPump {
     std::int64_t IdleCalls() const noexcept { return INT64_MAX; }
     void SkipIdleCalls(std::int64_t) const noexcept {}
 };
-
-void ConvertFile(const std::string& sourcePath, const std::string& destinationPath)
-{
-    auto source = std::make_unique<TMemoryStream>();
-    source->LoadFromFile(sourcePath);
-    auto destination = std::make_unique<TMemoryStream>();
-    SwapPairs(*source, *destination, NoPump());
-    destination->SaveToFile(destinationPath);
-}
 
 void Report(const std::string& message)
 {
@@ -52,7 +41,7 @@ int ConvertFromTerminal(const TCommandLine& line)
             continue;
         }
         try {
-            ConvertFile(source, destination);
+            ConvertFile(source, destination, NoPump());
         } catch (const std::exception& error) {
             // A destination that was never written may be taken by a later source.
             written.erase(FullPath(destination));
