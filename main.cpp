@@ -1,15 +1,65 @@
-#include "platform/Application.h"
-#include "ufrmMain.h"
-
 #include "CommandLine.h"
 #include "TerminalConversion.h"
+#include "WindowModule.h"
 
 #include "FullPath.h"
 
-#include <QFile>
-#include <QTimer>
-
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The folders the loader searches for the program's own libraries, its run
+// path among them with $ORIGIN resolved: beside the program in the build, its
+// own library folder once installed. Asked for here because dlopen searches
+// the run path of its caller, and under a sanitizer that is the sanitizer.
+std::vector<std::string> RunPathFolders()
+{
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size {};
+    if (!program || ::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return {};
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    *info = size;
+    if (::dlinfo(program, RTLD_DI_SERINFO, info) != 0)
+        return {};
+    std::vector<std::string> folders;
+    for (unsigned i = 0; i < info->dls_cnt; ++i)
+        folders.emplace_back(info->dls_serpath[i].dls_name);
+    return folders;
+}
+
+void* OpenWindowModule()
+{
+    for (const std::string& folder : RunPathFolders()) {
+        const std::string path = folder + "/" + WindowModuleName;
+        if (::access(path.c_str(), F_OK) == 0)
+            return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    // Nowhere: the loader's own search, for its own account of what is missing.
+    return ::dlopen(WindowModuleName, RTLD_NOW | RTLD_LOCAL);
+}
+
+int ShowWindow(char** argv, const TCommandLine& line)
+{
+    void* module = OpenWindowModule();
+    const auto run = module ? reinterpret_cast<TRunWindow>(::dlsym(module, WindowEntryName)) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "pairvane: cannot show the window: %s\n", ::dlerror());
+        return 1;
+    }
+    // Taken against the folder the program started in, and shown so.
+    const std::string source = line.source.empty() ? std::string() : FullPath(line.source);
+    return run(argv, source.c_str());
+}
+
+}
 
 int main(int argc, char** argv)
 {
@@ -20,20 +70,9 @@ int main(int argc, char** argv)
     case TCommandLine::Mode::Done:
         return line.exitStatus;
     case TCommandLine::Mode::Convert:
-        // No window, so no application object: it would look for a display.
         return ConvertFromTerminal(line);
     case TCommandLine::Mode::Window:
         break;
     }
-
-    // The arguments are read; Qt is given only the program's name.
-    int qtArgc = 1;
-    TApplication application(qtArgc, argv);
-    TfrmMain frmMain;
-    if (!line.source.empty()) {
-        // Taken against the folder the program started in, and shown so.
-        const QString source = QFile::decodeName(QByteArray::fromStdString(FullPath(line.source)));
-        QTimer::singleShot(0, &frmMain, [&frmMain, source] { frmMain.OpenSource(source); });
-    }
-    return application.Run(frmMain);
+    return ShowWindow(argv, line);
 }

@@ -1,53 +1,13 @@
 #include "BenchSupport.h"
+#include "Floor.h"
 
 #include "ConvertFile.h"
-#include "FileDescriptor.h"
-#include "FileReplace.h"
-#include "HugePages.h"
 #include "MemoryStream.h"
 #include "SwapPairs.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-struct FreeBlock {
-    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
-};
-using Block = std::unique_ptr<std::uint8_t, FreeBlock>;
-
-Block BestBuffer(std::size_t size)
-{
-    Block block(static_cast<std::uint8_t*>(AllocateBuffer(size)));
-    if (!block)
-        throw std::bad_alloc();
-    PreferHugePages(block.get(), size);
-    return block;
-}
-
-// What the best whole-file program must do at least: read into one buffer,
-// write every byte of a second buffer in one pass, save that with the same
-// atomic replacement. Both buffers are allocated and advised as well as any
-// program could, so the ratio is the distance to the limit.
-void Floor(const std::string& sourcePath, const std::string& destinationPath)
-{
-    const FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY));
-    struct stat info {};
-    ::fstat(in.get(), &info);
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const Block first = BestBuffer(size);
-    ReadFully(in.get(), first.get(), size);
-    const Block second = BestBuffer(size);
-    std::memcpy(second.get(), first.get(), size);
-    benchmark::DoNotOptimize(second.get());
-    ReplaceFile(destinationPath, second.get(), size);
-}
 
 template <typename Pump>
 void SwapOnly(benchmark::State& state, const std::string& sourcePath)

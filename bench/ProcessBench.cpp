@@ -40,11 +40,16 @@ void CompareWithDd(const std::string& folder, const char* where, std::int64_t mi
     const std::string source = folder + "/source-" + tag;
     const std::string log = folder + "/log";
     WritePatternFile(source, mib * MiB);
+    const auto dd = [&] {
+        RunProcess({"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", std::string("conv=") + ddConversion, "status=none"}, log);
+    };
     const Comparison result = CompareAlternating(
-        [&] { RunProcess({PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}, log); },
-        [&] { RunProcess({"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", std::string("conv=") + ddConversion, "status=none"}, log); },
-        9);
+        [&] { RunProcess({PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}, log); }, dd, 9);
     PrintComparison(std::string("pairvane --convert ") + tag + " " + where, std::string("dd conv=") + ddConversion, result, target);
+    // The same race run by the least the whole-file design needs: how much of
+    // the gap above is the program's and how much the design's on this machine.
+    const Comparison floor = CompareAlternating([&] { RunProcess({FLOOR_BINARY, source, folder + "/floor-" + tag}, log); }, dd, 9);
+    PrintComparison("  floor process " + tag + " " + where, std::string("dd conv=") + ddConversion, floor, target);
     std::filesystem::remove(source);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ struct ProgramRun {
 };
 
 // The program as a terminal starts it, with no display of any kind to find.
-ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>& arguments)
+ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>& arguments,
+                      const std::string& program = PAIRVANE_BINARY, const std::vector<std::string>& extraEnvironment = {})
 {
     TempFolder output;
     const std::string outPath = output / "out";
@@ -29,9 +31,10 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
         if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
             environment.push_back(entry);
     }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     const pid_t child = ::fork();
     if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(PAIRVANE_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -140,5 +143,37 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane 1.0.0.0\n", "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+}
+
+namespace {
+
+// The terminal's start must not pay for the window's libraries.
+TEST(TerminalStart, ConvertsWithoutLoadingQt)
+{
+    TempFolder folder;
+    WriteBytes(folder / "game.v64", Even);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"--convert", "game.v64"}, PAIRVANE_BINARY, {"LD_DEBUG=files"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(folder / "game-OUT.bin"), EvenSwapped);
+    EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "the loader's trace is missing";
+    EXPECT_EQ(run.err.find("libQt6"), std::string::npos) << run.err;
+}
+
+TEST(TerminalStart, MissingWindowModuleIsReported)
+{
+    TempFolder folder;
+    const std::string alone = folder / "pairvane";
+    WriteBytes(alone, ReadBytes(PAIRVANE_BINARY));
+    ASSERT_EQ(::chmod(alone.c_str(), 0700), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {}, alone);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("pairvane: cannot show the window: pairvane-window.so: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+}
 
 }

@@ -8,6 +8,9 @@ trap 'rm -rf "$root"' EXIT
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 share=$root/usr/share
 test -x "$root/usr/bin/pairvane"
+# The installed program finds its window: Qt, loaded with it, names the platform it was asked for.
+window_start=$(cd "$root" && ulimit -c 0 && QT_QPA_PLATFORM=pairvane-check "$root/usr/bin/pairvane" 2>&1 || true)
+grep -q 'Qt platform plugin "pairvane-check"' <<<"$window_start" || { echo "the installed window did not start: $window_start"; exit 1; }
 desktop-file-validate "$share/applications/org.pairvane.Pairvane.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.pairvane.Pairvane.metainfo.xml"
 test -s "$share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg"

@@ -16,6 +16,7 @@ for path in ./usr/bin/pairvane \
             ./usr/share/man/man1/pairvane.1; do
   grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
+grep -q '^\./usr/lib/\(.*/\)\?pairvane/pairvane-window\.so$' <<<"$contents" || { echo "the window module is missing from the package"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
   grep -q "$dependency" <<<"$depends" || { echo "the package does not depend on $dependency: $depends"; exit 1; }
