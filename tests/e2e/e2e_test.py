@@ -92,9 +92,12 @@ class Session(unittest.TestCase):
     def setUp(self):
         base = "/dev/shm" if os.path.isdir("/dev/shm") else None
         self.folder = tempfile.mkdtemp(prefix="pairvane-e2e-", dir=base)
+        # Cleanups, unlike tearDown, also run when the start itself fails.
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.prepare()
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([PROGRAM, *self.arguments], cwd=self.folder, env=environment)
+        self.addCleanup(self.stop)
         self.app = wait_for("the program on the accessibility bus", self.find_app)
         self.main = wait_for("the main window", lambda: self.window("frame", "Pairvane"))
         if not self.arguments:
@@ -108,11 +111,10 @@ class Session(unittest.TestCase):
     def prepare(self):
         """What the folder holds before the program starts in it."""
 
-    def tearDown(self):
+    def stop(self):
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def find_app(self):
         for app in pyatspi.Registry.getDesktop(0):
