@@ -23,25 +23,6 @@ private:
 
 void WritePatternFile(const std::string& path, std::int64_t size);
 
-// As cheap as a real pump between its real calls: a clock read every 4096 pairs.
-class ClockPump {
-public:
-    void operator()()
-    {
-        if (--countdown_ == 0) {
-            countdown_ = Period;
-            benchmark::DoNotOptimize(std::chrono::steady_clock::now());
-        }
-    }
-    std::int64_t IdleCalls() const { return countdown_ - 1; }
-    void SkipIdleCalls(std::int64_t calls) { countdown_ -= calls; }
-
-private:
-    static constexpr std::int64_t Period = 4096;
-    std::int64_t countdown_ = 1;
-};
-
-
 // Two ways of doing the same work, timed one after the other in pairs, so that
 // the machine's drift touches both alike; medians, and the spread of the
 // pairs' ratios.

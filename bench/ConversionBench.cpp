@@ -1,27 +1,38 @@
+// The conversion inside one process: the swap alone, in cache, and the whole
+// conversion against the same streaming copy with no swap, the least any
+// program that reads and writes the file must do.
 #include "BenchSupport.h"
-#include "Floor.h"
 
+#include "ConversionBuffer.h"
 #include "ConvertFile.h"
-#include "MemoryStream.h"
-#include "SwapPairs.h"
+#include "SwapBytes.h"
 
 #include <cstdio>
 
 namespace {
 
-template <typename Pump>
-void SwapOnly(benchmark::State& state, const std::string& sourcePath)
+void SwapInCache(benchmark::State& state)
 {
-    TMemoryStream source;
+    const TConversionBuffer buffer;
     for (auto _ : state) {
-        state.PauseTiming();
-        source.LoadFromFile(sourcePath);
-        state.ResumeTiming();
-        TMemoryStream destination;
-        SwapPairs(source, destination, Pump());
-        benchmark::DoNotOptimize(destination.Size());
+        SwapBytes(buffer.Data(), buffer.Size());
+        benchmark::DoNotOptimize(buffer.Data());
     }
-    state.SetBytesProcessed(state.iterations() * source.Size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buffer.Size()));
+}
+
+// The same open, buffer and save as the conversion, without the swap.
+void CopyFloor(const std::string& sourcePath, const std::string& destinationPath)
+{
+    TSourceFile source(sourcePath);
+    TFileReplacement destination(destinationPath);
+    const TConversionBuffer buffer;
+    std::size_t got = 0;
+    do {
+        got = source.Read(buffer.Data(), buffer.Size());
+        destination.Write(buffer.Data(), got);
+    } while (got == buffer.Size());
+    destination.Commit();
 }
 
 }
@@ -29,30 +40,21 @@ void SwapOnly(benchmark::State& state, const std::string& sourcePath)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("SwapBytes/256KiB", SwapInCache)->MinTime(1);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n");
+
     BenchFolder folder;
     for (const std::int64_t mib : {64, 256}) {
         const std::string tag = std::to_string(mib) + "MiB";
         const std::string source = folder / ("source-" + tag);
         const std::string destination = folder / ("destination-" + tag);
         WritePatternFile(source, mib * MiB);
-        const auto everyCall = [] {};
-        benchmark::RegisterBenchmark(("SwapPairs/" + tag).c_str(), SwapOnly<ClockPump>, source)->Unit(benchmark::kMillisecond)->MinTime(2);
-        benchmark::RegisterBenchmark(("SwapPairsPlainCallback/" + tag).c_str(), SwapOnly<decltype(everyCall)>, source)
-            ->Unit(benchmark::kMillisecond)->MinTime(2);
+        const Comparison result = CompareAlternating([&] { ConvertFile(source, destination); }, [&] { CopyFloor(source, destination); }, 9);
+        PrintComparison("Convert/" + tag, "copy without swap/" + tag, result, 1.05);
     }
 
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n");
-    for (const std::int64_t mib : {64, 256}) {
-        const std::string tag = std::to_string(mib) + "MiB";
-        const std::string source = folder / ("source-" + tag);
-        const std::string destination = folder / ("destination-" + tag);
-        const Comparison result = CompareAlternating([&] { ConvertFile(source, destination, ClockPump()); }, [&] { Floor(source, destination); }, 9);
-        PrintComparison("Convert/" + tag, "Floor/" + tag, result, 1.05);
-    }
-
-    const std::int64_t peak = PeakMemoryOf([&] { ConvertFile(folder / "source-256MiB", folder / "destination-256MiB", ClockPump()); });
-    std::printf("Peak memory converting 256 MiB: %lld MiB (limit %lld MiB)\n", static_cast<long long>(peak / MiB),
-                static_cast<long long>((2 * 256 * MiB + 16 * MiB) / MiB));
+    const std::int64_t peak = PeakMemoryOf([&] { ConvertFile(folder / "source-256MiB", folder / "destination-256MiB"); });
+    std::printf("Peak memory added converting 256 MiB: %.1f MiB (limit 16 MiB)\n", static_cast<double>(peak) / MiB);
     benchmark::Shutdown();
 }

@@ -1,13 +1,16 @@
-// The whole program against dd conv=swab, as a user would run either: one
-// process per file, started afresh, timed from start to exit.
+// The whole program against dd conv=swab and against cp (which copies and
+// swaps nothing: the floor), as a user would run each: one process per file,
+// started afresh, timed from start to exit, with its peak memory.
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -15,7 +18,8 @@ extern char** environ;
 
 namespace {
 
-void RunProcess(const std::vector<std::string>& arguments, const std::string& log)
+// Its peak resident memory, in bytes.
+std::int64_t RunProcess(const std::vector<std::string>& arguments, const std::string& log)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -29,27 +33,46 @@ void RunProcess(const std::vector<std::string>& arguments, const std::string& lo
     const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage {};
+    if (error != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(arguments.front() + " failed; see " + log);
+    return std::int64_t{usage.ru_maxrss} * 1024;
+}
+
+// A command and the highest peak memory of its runs.
+struct Contender {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::int64_t peak = 0;
+};
+
+void Race(Contender& measured, Contender& baseline, const std::string& log, double target)
+{
+    const auto run = [&](Contender& contender) {
+        return [&] { contender.peak = std::max(contender.peak, RunProcess(contender.arguments, log)); };
+    };
+    const Comparison result = CompareAlternating(run(measured), run(baseline), 9);
+    PrintComparison(measured.name, baseline.name, result, target);
+    std::printf("  peak memory: %s %.1f MiB, %s %.1f MiB\n", measured.name.c_str(), static_cast<double>(measured.peak) / MiB,
+                baseline.name.c_str(), static_cast<double>(baseline.peak) / MiB);
 }
 
 // On a real disk both must also reach it: dd with its own fsync, the program with its save's.
-void CompareWithDd(const std::string& folder, const char* where, std::int64_t mib, const char* ddConversion, double target)
+void CompareAt(const std::string& folder, const char* where, std::int64_t mib, bool onDisk)
 {
     const std::string tag = std::to_string(mib) + "MiB";
     const std::string source = folder + "/source-" + tag;
     const std::string log = folder + "/log";
     WritePatternFile(source, mib * MiB);
-    const auto dd = [&] {
-        RunProcess({"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", std::string("conv=") + ddConversion, "status=none"}, log);
-    };
-    const Comparison result = CompareAlternating(
-        [&] { RunProcess({PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}, log); }, dd, 9);
-    PrintComparison(std::string("pairvane --convert ") + tag + " " + where, std::string("dd conv=") + ddConversion, result, target);
-    // The same race run by the least the whole-file design needs: how much of
-    // the gap above is the program's and how much the design's on this machine.
-    const Comparison floor = CompareAlternating([&] { RunProcess({FLOOR_BINARY, source, folder + "/floor-" + tag}, log); }, dd, 9);
-    PrintComparison("  floor process " + tag + " " + where, std::string("dd conv=") + ddConversion, floor, target);
+    const std::string label = tag + " " + where;
+    Contender pairvane{"pairvane --convert " + label, {PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}};
+    const std::string ddConversion = onDisk ? "conv=swab,fsync" : "conv=swab";
+    Contender dd{"dd " + ddConversion, {"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", ddConversion, "status=none"}};
+    Race(pairvane, dd, log, onDisk ? 0.92 : 0.80);
+    if (!onDisk) {
+        Contender cp{"cp (no swap)", {"cp", source, folder + "/cp-" + tag}};
+        Race(pairvane, cp, log, 1.35);
+    }
     std::filesystem::remove(source);
 }
 
@@ -59,13 +82,13 @@ int main()
 {
     {
         BenchFolder memory;
-        for (const std::int64_t mib : {16, 64, 256})
-            CompareWithDd(memory.Path(), "in memory", mib, "swab", 0.95);
+        for (const std::int64_t mib : {16, 64, 256, 1024})
+            CompareAt(memory.Path(), "in memory", mib, false);
     }
     // The build folder is on the disk the project lives on.
     const std::string disk = std::filesystem::current_path() / "process-bench";
     std::filesystem::create_directories(disk);
     for (const std::int64_t mib : {64, 256})
-        CompareWithDd(disk, "on disk", mib, "swab,fsync", 1.0);
+        CompareAt(disk, "on disk", mib, true);
     std::filesystem::remove_all(disk);
 }

@@ -11,11 +11,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// From the kernel's account of this process, in bytes.
+std::int64_t StatusField(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+std::int64_t CurrentResident() { return StatusField("VmRSS:"); }
+std::int64_t PeakResident() { return StatusField("VmHWM:"); }
 
 double Seconds(Clock::duration duration)
 {
@@ -28,8 +44,8 @@ struct WindowRun {
 };
 
 // Go on the real window, up to its "Done!". A zero-interval timer fires at every
-// real dispatch, so while the hourglass shows, the gaps between its firings are
-// the swap's stretches without an answer.
+// real dispatch, so from the click to the box, the gaps between its firings are
+// the stretches without an answer: opening, every chunk, the save.
 WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const std::string& destination)
 {
     form.findChild<QLineEdit*>("edtSource")->setText(QString::fromStdString(source));
@@ -55,11 +71,13 @@ WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const 
     dispatchProbe.start();
 
     const Clock::time_point start = Clock::now();
+    dispatches.push_back(start);
     form.findChild<QPushButton*>("btnGo")->click();
+    dispatches.push_back(done);
 
     WindowRun run;
     run.seconds = Seconds(done - start);
-    std::printf("window run: %.3f s, %zu dispatches\n", run.seconds, dispatches.size());
+    std::printf("window run: %.3f s, %zu dispatches\n", run.seconds, dispatches.size() - 2);
     for (std::size_t i = 1; i < dispatches.size(); ++i)
         run.longestGap = std::max(run.longestGap, Seconds(dispatches[i] - dispatches[i - 1]));
     return run;
@@ -79,6 +97,8 @@ int main(int argc, char** argv)
     const std::string source = folder / "source-256MiB";
     const std::string destination = folder / "destination-256MiB";
     WritePatternFile(source, 256 * MiB);
+    application.processEvents();
+    const std::int64_t idle = CurrentResident();
 
     constexpr int Runs = 7;
     std::vector<double> core;
@@ -87,7 +107,7 @@ int main(int argc, char** argv)
     double longestGap = 0;
     for (int run = 0; run < Runs; ++run) {
         const Clock::time_point start = Clock::now();
-        ConvertFile(source, destination, ClockPump());
+        ConvertFile(source, destination);
         core.push_back(Seconds(Clock::now() - start));
         const WindowRun windowRun = ConvertThroughWindow(form, source, destination);
         window.push_back(windowRun.seconds);
@@ -100,10 +120,12 @@ int main(int argc, char** argv)
     std::sort(ratios.begin(), ratios.end());
     const double ratio = ratios[Runs / 2];
     std::printf("256 MiB, median of %d alternating runs each\n", Runs);
-    std::printf("core alone (load, swap, save):   %.3f s\n", core[Runs / 2]);
+    std::printf("terminal's conversion:           %.3f s\n", core[Runs / 2]);
     std::printf("through the window, up to Done!: %.3f s\n", window[Runs / 2]);
-    std::printf("window / core = %.2fx (pairs %.2f-%.2f, target 1.05x) %s\n", ratio, ratios.front(), ratios.back(),
-                ratio <= 1.05 ? "ok" : "OVER");
-    std::printf("longest gap between dispatches during the swap: %.1f ms (target 20 ms) %s\n", longestGap * 1000,
+    std::printf("window / terminal = %.2fx (pairs %.2f-%.2f, target 1.10x) %s\n", ratio, ratios.front(), ratios.back(),
+                ratio <= 1.10 ? "ok" : "OVER");
+    std::printf("longest gap between dispatches from Go to Done!: %.1f ms (target 20 ms) %s\n", longestGap * 1000,
                 longestGap <= 0.020 ? "ok" : "OVER");
+    std::printf("memory above idle: %.1f MiB (target 16 MiB) %s\n", static_cast<double>(PeakResident() - idle) / MiB,
+                PeakResident() - idle <= 16 * MiB ? "ok" : "OVER");
 }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr int ExitFailure = 1;
 
-// With no window to keep answering, nothing is due before a pair.
-struct NoPump {
-    void operator()() const noexcept {}
-    std::int64_t IdleCalls() const noexcept { return INT64_MAX; }
-    void SkipIdleCalls(std::int64_t) const noexcept {}
-};
-
 void Report(const std::string& message)
 {
     std::fprintf(stderr, "pairvane: %s\n", ErrorDisplayText(message).c_str());
@@ -41,7 +34,7 @@ int ConvertFromTerminal(const TCommandLine& line)
             continue;
         }
         try {
-            ConvertFile(source, destination, NoPump());
+            ConvertFile(source, destination);
         } catch (const std::exception& error) {
             // A destination that was never written may be taken by a later source.
             written.erase(FullPath(destination));

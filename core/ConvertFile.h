@@ -1,19 +1,19 @@
 #pragma once
 
-#include "MemoryStream.h"
-#include "SwapPairs.h"
+#include "FileReplace.h"
+#include "Pump.h"
+#include "SourceFile.h"
 
-#include <memory>
 #include <string>
 
-// Load, swap and save in one call, for the callers that have nothing to do
-// between the steps (the window's Go has: the pointer, the field read again).
-template <typename Pump>
-void ConvertFile(const std::string& sourcePath, const std::string& destinationPath, Pump&& PumpMessages)
-{
-    auto source = std::make_unique<TMemoryStream>();
-    source->LoadFromFile(sourcePath);
-    auto destination = std::make_unique<TMemoryStream>();
-    SwapPairs(*source, *destination, PumpMessages);
-    destination->SaveToFile(destinationPath);
-}
+// Streams the source into the destination through one small buffer, the two
+// bytes of every pair exchanged and a lone last byte kept, so the destination
+// always has the source's length. PumpMessages is called between chunks. The
+// destination is left to its caller to commit.
+void SwapPairs(TSourceFile& source, TFileReplacement& destination, TPump& PumpMessages);
+
+// Opens both, swaps and puts the destination in place: a failure anywhere
+// leaves the old destination whole. A device or pipe as destination is written
+// only once the source has been read through, so that a source that cannot be
+// read writes nothing there either.
+void ConvertFile(const std::string& sourcePath, const std::string& destinationPath, TPump& PumpMessages = NoPump());

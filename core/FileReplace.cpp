@@ -1,51 +1,18 @@
 #include "FileReplace.h"
 
 #include "ExtendedAttributes.h"
-#include "FileDescriptor.h"
 #include "LinkTarget.h"
 #include "StreamErrors.h"
-#include "TemporaryFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-// The folder a file is saved in, held open so that every step names the file
-// relative to it.
-struct Folder {
-    FileDescriptor descriptor;
-    bool syncable;
-};
-
-Folder OpenFolder(const std::string& folderPath, const std::string& path)
-{
-    const char* name = folderPath.empty() ? "." : folderPath.c_str();
-    FileDescriptor readable(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable)
-        return {std::move(readable), true};
-    // A folder that may be entered but not listed still takes new files; it cannot be synced.
-    FileDescriptor enterable(::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!enterable)
-        throw EFCreateError(path, errno);
-    return {std::move(enterable), false};
-}
-
-void WriteDirectly(int folder, const std::string& name, const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
-    FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file)
-        throw EFCreateError(path, errno);
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags == -1 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
-        throw EFCreateError(path, errno);
-    WriteFully(file.get(), data, size);
-    if (!file.Close())
-        throw EWriteError();
-}
+constexpr std::chrono::milliseconds WaitSlice{10};
 
 // What the new file keeps of the old one. The owner goes first: a change of
 // owner clears the set-id bits that the mode then restores.
@@ -72,36 +39,100 @@ void SyncRename(int folder)
 
 }
 
-void ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
+    : path_(path)
+    , pump_(pump)
+    , folder_{FileDescriptor(-1), false}
+    , device_(-1)
 {
     const std::string target = FollowLinks(path);
     const std::string folderPath = FolderPrefix(target);
-    const std::string name = target.substr(folderPath.size());
-    if (name.empty())
+    name_ = target.substr(folderPath.size());
+    if (name_.empty())
         throw EFCreateError(path, EISDIR);
-    const Folder folder = OpenFolder(folderPath, path);
-    const int at = folder.descriptor.get();
 
-    struct stat existing {};
-    const bool exists = ::fstatat(at, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    const char* folderName = folderPath.empty() ? "." : folderPath.c_str();
+    folder_ = {FileDescriptor(::open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), true};
+    if (!folder_.descriptor) {
+        // A folder that may be entered but not listed still takes new files; it cannot be synced.
+        folder_ = {FileDescriptor(::open(folderName, O_PATH | O_DIRECTORY | O_CLOEXEC)), false};
+        if (!folder_.descriptor)
+            throw EFCreateError(path, errno);
+    }
+    const int at = folder_.descriptor.get();
+
+    exists_ = ::fstatat(at, name_.c_str(), &existing_, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists_ && S_ISDIR(existing_.st_mode))
         throw EFCreateError(path, EISDIR);
     // Renaming over a device or a pipe would put a plain file in its place.
-    if (exists && !S_ISREG(existing.st_mode)) {
-        WriteDirectly(at, name, path, data, size);
+    // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
+    if (exists_ && !S_ISREG(existing_.st_mode)) {
+        device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!device_)
+            throw EFCreateError(path, errno);
+        direct_ = true;
         return;
     }
     // A rename needs only the folder's permission; the file's own must be asked for.
-    if (exists && ::faccessat(at, name.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists_ && ::faccessat(at, name_.c_str(), W_OK, AT_EACCESS) != 0)
         throw EFCreateError(path, errno);
+    temporary_ = std::make_unique<TTemporaryFile>(at, path);
+}
 
-    TTemporaryFile temporary(at, path);
-    const int file = temporary.File().get();
-    WriteFully(file, data, size);
-    if (exists)
-        KeepMetadata(at, name, existing, file, path);
+TFileReplacement::~TFileReplacement() = default;
+
+void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
+{
+    if (temporary_)
+        WriteFully(temporary_->File().get(), data, size);
+    else
+        WriteToDevice(data, size);
+}
+
+// A full pipe, or a terminal held by flow control, takes nothing for a while:
+// the wait is in slices, so that a window stays live and may give it up.
+void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(device_.get(), data, size);
+        if (put > 0) {
+            data += put;
+            size -= static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put == 0 || errno != EAGAIN)
+            throw EWriteError();
+        pollfd ready{device_.get(), POLLOUT, 0};
+        const int events = ::poll(&ready, 1, static_cast<int>(WaitSlice.count()));
+        if (events < 0 && errno != EINTR)
+            throw EWriteError();
+        if (events <= 0 && pump_.GiveUpWaiting())
+            throw EWriteError();
+    }
+}
+
+void TFileReplacement::Commit()
+{
+    if (!temporary_) {
+        // A block device reports a failed write back only here; pipes and terminals cannot sync.
+        while (::fsync(device_.get()) != 0) {
+            if (errno == EINVAL)
+                break;
+            if (errno != EINTR)
+                throw EWriteError();
+        }
+        if (!device_.Close())
+            throw EWriteError();
+        return;
+    }
+    const int file = temporary_->File().get();
+    if (exists_)
+        KeepMetadata(folder_.descriptor.get(), name_, existing_, file, path_);
     SyncFully(file);
-    temporary.ReplaceName(name);
-    if (folder.syncable)
-        SyncRename(folder.descriptor.get());
+    temporary_->ReplaceName(name_);
+    temporary_.reset();
+    if (folder_.syncable)
+        SyncRename(folder_.descriptor.get());
 }

@@ -1,13 +1,52 @@
 #pragma once
 
+#include "FileDescriptor.h"
+#include "Pump.h"
+#include "TemporaryFile.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
-// Makes the file at path hold exactly these bytes. A regular file (or the target
-// of a link to one) is only ever replaced by renaming a fully written, synced
-// file over it, keeping the old one's mode, group and extended attributes; so a
-// failure leaves the old content whole, and a file the user may not write is
-// refused. Devices and pipes, which hold no content to lose, are written
-// directly. Throws EFCreateError or EWriteError.
-void ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+// The new content of the file at path, written as it comes. A regular file (or
+// the target of a link to one) is only ever replaced by renaming a fully
+// written, synced file over it, keeping the old one's mode, group and extended
+// attributes; so a failure, or a replacement dropped before Commit, leaves the
+// old content whole, and a file the user may not write is refused at once.
+// Devices and pipes, which hold no content to lose, are written directly,
+// without blocking: while one takes nothing, the pump is asked whether to wait
+// on. Throws EFCreateError naming path, or EWriteError.
+class TFileReplacement {
+public:
+    explicit TFileReplacement(const std::string& path, TPump& pump = NoPump());
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // True for a device or pipe: what is written there is there at once.
+    bool WritesDirectly() const noexcept { return direct_; }
+
+    void Write(const std::uint8_t* data, std::size_t size);
+    // Puts the whole content in place, on disk.
+    void Commit();
+
+private:
+    struct Folder {
+        FileDescriptor descriptor;
+        bool syncable;
+    };
+
+    void WriteToDevice(const std::uint8_t* data, std::size_t size);
+
+    std::string path_;
+    TPump& pump_;
+    Folder folder_;
+    std::string name_;
+    bool exists_ = false;
+    bool direct_ = false;
+    struct stat existing_ {};
+    FileDescriptor device_;
+    std::unique_ptr<TTemporaryFile> temporary_;
+};

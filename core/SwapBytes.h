@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-// Writes the bytes of from to to, the two of every pair exchanged and a lone
-// last byte as it is. The spans may not overlap.
-inline void SwapBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t size) noexcept
+// Exchanges the two bytes of every pair in place; a lone last byte stays as it is.
+inline void SwapBytes(std::uint8_t* data, std::size_t size) noexcept
 {
     // Sixteen bytes at a time in a form every x86-64 and ARM64 has, which GCC
     // turns into vector shifts at -O2; a plain bswap16 loop it leaves scalar.
@@ -14,14 +14,10 @@ inline void SwapBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t si
     std::size_t at = 0;
     for (; at + sizeof(Words) <= size; at += sizeof(Words)) {
         Words words;
-        std::memcpy(&words, from + at, sizeof words);
+        std::memcpy(&words, data + at, sizeof words);
         words = (words << 8) | (words >> 8);
-        std::memcpy(to + at, &words, sizeof words);
+        std::memcpy(data + at, &words, sizeof words);
     }
-    for (; at + 1 < size; at += 2) {
-        to[at] = from[at + 1];
-        to[at + 1] = from[at];
-    }
-    if (at < size)
-        to[at] = from[at];
+    for (; at + 1 < size; at += 2)
+        std::swap(data[at], data[at + 1]);
 }

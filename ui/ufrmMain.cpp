@@ -11,8 +11,7 @@
 #include "ufrmAbout.h"
 
 #include "BuildDestName.h"
-#include "MemoryStream.h"
-#include "SwapPairs.h"
+#include "ConvertFile.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -122,9 +121,8 @@ void TfrmMain::SourceChosen(const QString& path)
     ui->edtSource->setText(path);
     ui->edtDest->setText(TextFromPath(BuildDestName(PathFromText(path))));
 
-    // Loaded once so that a file that cannot be read says so now, not at Go.
-    TMemoryStream probe;
-    probe.LoadFromFile(PathFromText(ui->edtSource->text()));
+    // Read through once so that a file that cannot be read says so now, not at Go.
+    CheckReadable(PathFromText(ui->edtSource->text()));
     TScreen::SetCursor(crDefault);
 }
 
@@ -141,18 +139,13 @@ void TfrmMain::btnGoClick()
         return;
     }
 
-    const TConversionLock lock(*ui, *this);
-    const THourGlass hourGlass;
-    auto source = std::make_unique<TMemoryStream>();
-    source->LoadFromFile(PathFromText(ui->edtSource->text()));
-    auto destination = std::make_unique<TMemoryStream>();
-    SwapPairs(*source, *destination, TMessagePump(Application()));
-    TScreen::SetCursor(crDefault);
-
-    // Read again as the steps go, though the lock has kept it as it was at Go.
-    destination->SaveToFile(PathFromText(ui->edtDest->text()));
-    source.reset();
-    destination.reset();
+    {
+        const TConversionLock lock(*ui, *this);
+        const THourGlass hourGlass;
+        TMessagePump pump(Application());
+        ConvertFile(PathFromText(ui->edtSource->text()), PathFromText(ui->edtDest->text()), pump);
+    }
+    // Shown over controls that answer again.
     ShowMessage(QStringLiteral("Done!"));
 }
 

@@ -1,6 +1,6 @@
 // A save must leave the old file whole whatever goes wrong: a failed write, a
 // folder or file the user may not write, a hostile link, a kill in the middle.
-#include "MemoryStream.h"
+#include "ConvertFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
 
@@ -85,9 +85,7 @@ TEST_P(SaveRefused, AsOrdinaryUserLeavesFileWhole)
         const rlimit limit{256 * 1024, 256 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         // In place, as Go with the same source and destination does.
-        TMemoryStream stream;
-        stream.LoadFromFile(path);
-        const std::string got = ErrorMessage([&] { stream.SaveToFile(path); });
+        const std::string got = ErrorMessage([&] { ConvertFile(path, path); });
         return got == CreateError(path, "Permission denied") ? 0 : 1;
     });
 
@@ -200,17 +198,16 @@ TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
     TempFolder folder;
     const Bytes original = Pattern(4096);
     WriteBytes(folder / "keep.bin", original);
-    TMemoryStream large;
-    large.Reserve(512 << 20);
     const Bytes chunk = Pattern(1 << 20);
-    for (int i = 0; i < 512; ++i)
-        large.Write(chunk.data(), static_cast<std::int32_t>(chunk.size()));
 
     const pid_t child = ::fork();
     if (child == 0) {
         if (GetParam().withoutProc && !HideProc())
             ::_exit(CannotHideProc);
-        large.SaveToFile(folder / "keep.bin");
+        TFileReplacement large(folder / "keep.bin");
+        for (int i = 0; i < 512; ++i)
+            large.Write(chunk.data(), chunk.size());
+        large.Commit();
         ::_exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

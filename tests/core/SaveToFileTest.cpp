@@ -1,4 +1,4 @@
-#include "MemoryStream.h"
+#include "FileReplace.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
 

@@ -27,24 +27,21 @@ std::vector<std::size_t> Lengths()
 
 class SwapBytesTest : public testing::TestWithParam<std::size_t> {};
 
-// Against the plain loop, with the source and the destination each at every
-// offset within a vector's width, and nothing written past the end.
+// Against the plain loop, with the bytes at every offset within a vector's
+// width, and nothing touched on either side.
 TEST_P(SwapBytesTest, MatchesPlainLoopAtEveryOffset)
 {
     const std::size_t length = GetParam();
-    const Bytes source = Pattern(length + 16);
-    for (const std::size_t fromOffset : {0, 1, 3, 8, 15}) {
-        const Bytes from(source.begin() + static_cast<std::ptrdiff_t>(fromOffset),
-                         source.begin() + static_cast<std::ptrdiff_t>(fromOffset + length));
-        const Bytes expected = PlainSwap(from);
-        for (const std::size_t toOffset : {0, 5}) {
-            Bytes to(toOffset + length + 16, 0xEE);
-            SwapBytes(to.data() + toOffset, source.data() + fromOffset, length);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), to.begin() + static_cast<std::ptrdiff_t>(toOffset)))
-                << "from +" << fromOffset << ", to +" << toOffset;
-            ASSERT_TRUE(std::all_of(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(toOffset), [](auto b) { return b == 0xEE; }));
-            ASSERT_TRUE(std::all_of(to.end() - 16, to.end(), [](auto b) { return b == 0xEE; })) << "written past the end";
-        }
+    const Bytes content = Pattern(length);
+    const Bytes expected = PlainSwap(content);
+    for (const std::size_t offset : {0, 1, 3, 8, 15}) {
+        Bytes buffer(offset + length + 16, 0xEE);
+        std::copy(content.begin(), content.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+        SwapBytes(buffer.data() + offset, length);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << "at +" << offset;
+        ASSERT_TRUE(std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset), [](auto b) { return b == 0xEE; }));
+        ASSERT_TRUE(std::all_of(buffer.end() - 16, buffer.end(), [](auto b) { return b == 0xEE; })) << "written past the end";
     }
 }
 

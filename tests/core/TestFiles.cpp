@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "MemoryStream.h"
+#include "FileReplace.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -36,9 +36,9 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
 
 void Save(const Bytes& bytes, const std::string& path)
 {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    stream.SaveToFile(path);
+    TFileReplacement destination(path);
+    destination.Write(bytes.data(), bytes.size());
+    destination.Commit();
 }
 
 Bytes ReadBytes(const std::string& path)

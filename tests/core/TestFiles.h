@@ -23,7 +23,7 @@ private:
 };
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
-// Through the memory buffer's own save, as the program saves.
+// Through the conversion's own save, as the program saves.
 void Save(const Bytes& bytes, const std::string& path);
 Bytes ReadBytes(const std::string& path);
 Bytes Pattern(std::size_t size);

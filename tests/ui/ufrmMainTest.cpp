@@ -399,6 +399,8 @@ private slots:
         WriteFile(window.Path("second.rom"), "wxyz");
         window.edtSource()->setText(window.Path("first.rom"));
         window.edtDest()->setText(fails ? window.Path("missing/first.bin") : window.Path("first.bin"));
+        // Taken away while the run goes on, after the new file was begun in it.
+        QVERIFY(!fails || QDir().mkpath(window.Path("missing")));
         QList<SeenBox> boxes;
         const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
         const auto locked = [&] {
@@ -409,6 +411,8 @@ private slots:
         bool lockedDuringRun = false;
         bool menuLive = false;
         QMetaObject::invokeMethod(qApp, [&] {
+            if (fails)
+                QDir().rmdir(window.Path("missing"));
             lockedDuringRun = locked();
             menuLive = window.Form().findChild<QAction*>("mnuAbout")->isEnabled()
                        && window.Form().findChild<QAction*>("mnuExit")->isEnabled();

@@ -29,6 +29,9 @@ public:
 
     void ShowException(const std::exception& error);
 
+    // Whether the user has asked to end while a handler runs.
+    bool Terminated() const { return terminated_; }
+
     // The one boundary between the platform and an event handler: a failure the
     // handler lets through is shown here, and the loop goes on.
     template <typename Handler>

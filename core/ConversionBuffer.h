@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "StreamErrors.h"
+
+// The one buffer a conversion streams through. Small enough to stay in the
+// processor's cache between the read, the swap and the write, large enough
+// that the system calls cost little: 256 KiB measured best here, against 64 KiB,
+// 1 MiB and 4 MiB. Even, so that no pair is ever split between two chunks.
+class TConversionBuffer {
+public:
+    static constexpr std::size_t ChunkSize = 256 * 1024;
+    static_assert(ChunkSize % 2 == 0);
+
+    TConversionBuffer() : memory_(static_cast<std::uint8_t*>(std::aligned_alloc(PageSize, ChunkSize)))
+    {
+        if (!memory_)
+            ThrowOutOfMemory();
+    }
+
+    std::uint8_t* Data() const noexcept { return memory_.get(); }
+    static constexpr std::size_t Size() noexcept { return ChunkSize; }
+
+private:
+    static constexpr std::size_t PageSize = 4096;
+
+    struct FreeMemory {
+        void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
+    };
+    std::unique_ptr<std::uint8_t, FreeMemory> memory_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FileDescriptor.h"
+#include "Pump.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file opened to be read through once, from its first byte to its end. Only
+// what holds its bytes until they are read and tells how many (a file or a
+// block device) is taken; a pipe, socket or character device may never end.
+// Throws EFOpenError naming the path, and the size-limit EStreamError for a
+// file past 2^31 - 1 bytes, before anything is read.
+class TSourceFile {
+public:
+    static constexpr std::int64_t MaxSize = INT32_MAX;
+
+    explicit TSourceFile(const std::string& path);
+
+    // Fills the buffer, or as much of it as is left: a count below size means
+    // the end. Reading on to the end takes what a growing file has gained; a
+    // file that ends before the length it had when opened is EReadError.
+    std::size_t Read(std::uint8_t* buffer, std::size_t size);
+
+private:
+    FileDescriptor file_;
+    std::int64_t length_ = 0;
+    std::int64_t read_ = 0;
+};
+
+// Reads the file through, as the conversion would, and forgets it: a file that
+// cannot be converted says so at once. PumpMessages is called between chunks.
+void CheckReadable(const std::string& path, TPump& PumpMessages = NoPump());

@@ -1,0 +1,247 @@
+#include "ConversionBuffer.h"
+#include "ConvertFile.h"
+#include "StreamErrors.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t Chunk = TConversionBuffer::ChunkSize;
+
+// The two bytes of every pair exchanged, a lone last byte kept: the plain definition.
+Bytes Swapped(Bytes bytes)
+{
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+// Calls an action of the test's on each call; never gives a wait up.
+class TestPump final : public TPump {
+public:
+    explicit TestPump(std::function<void()> onCall = [] {}) : onCall_(std::move(onCall)) {}
+    void operator()() override
+    {
+        ++calls;
+        onCall_();
+    }
+    bool GiveUpWaiting() override { return false; }
+    int calls = 0;
+
+private:
+    std::function<void()> onCall_;
+};
+
+class ConvertFileTest : public testing::TestWithParam<std::size_t> {};
+
+// Through real files, as Go drives it, over an older and longer destination.
+TEST_P(ConvertFileTest, MatchesPlainSwapAndPumpsBetweenChunks)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(GetParam());
+    WriteBytes(folder / "in.rom", source);
+    WriteBytes(folder / "out.bin", Pattern(GetParam() + 100));
+    TestPump pump;
+
+    ConvertFile(folder / "in.rom", folder / "out.bin", pump);
+
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
+    EXPECT_EQ(pump.calls, static_cast<int>(GetParam() / Chunk + 1)) << "once after every chunk read";
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in.rom", "out.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ConvertFileTest,
+    testing::Values(0, 1, 2, 3, 6, Chunk - 1, Chunk, Chunk + 1, 3 * Chunk + 1),
+    [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+
+TEST(ConvertFile, SmallSourcesAsDefined)
+{
+    TempFolder folder;
+    const std::pair<Bytes, Bytes> cases[] = {
+        {{0x41, 0x42}, {0x42, 0x41}},
+        {{1, 2, 3, 4, 5, 6}, {2, 1, 4, 3, 6, 5}},
+        {{1, 2, 3}, {2, 1, 3}},
+        {{0x41}, {0x41}},
+    };
+    for (const auto& [source, expected] : cases) {
+        WriteBytes(folder / "in", source);
+        ConvertFile(folder / "in", folder / "out");
+        EXPECT_EQ(ReadBytes(folder / "out"), expected);
+    }
+}
+
+TEST(ConvertFile, InPlaceTwiceGivesBackTheSource)
+{
+    TempFolder folder;
+    const Bytes original = Pattern((1 << 20) + 2);
+    WriteBytes(folder / "rom", original);
+
+    ConvertFile(folder / "rom", folder / "rom");
+    EXPECT_EQ(ReadBytes(folder / "rom"), Swapped(original));
+    ConvertFile(folder / "rom", folder / "rom");
+    EXPECT_EQ(ReadBytes(folder / "rom"), original);
+}
+
+TEST(ConvertFile, FailingPumpLeavesOldDestinationWhole)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in", Pattern(3 * Chunk));
+    const Bytes old = Pattern(10);
+    WriteBytes(folder / "out", old);
+    TestPump pump([&] {
+        if (pump.calls == 2)
+            throw std::runtime_error("stop");
+    });
+
+    EXPECT_THROW(ConvertFile(folder / "in", folder / "out", pump), std::runtime_error);
+    EXPECT_EQ(pump.calls, 2);
+    EXPECT_EQ(ReadBytes(folder / "out"), old);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
+}
+
+// A source changed by someone else while it is converted: one that shrinks is
+// a read error and writes nothing; one that grows is read to its new end.
+TEST(ConvertFile, SourceShrinkingDuringTheRunIsReadError)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in", Pattern(3 * Chunk));
+    const Bytes old = Pattern(10);
+    WriteBytes(folder / "out", old);
+    TestPump pump([&] { ASSERT_EQ(::truncate((folder / "in").c_str(), Chunk + 1), 0); });
+
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "in", folder / "out", pump); }), "Stream read error");
+    EXPECT_EQ(ReadBytes(folder / "out"), old);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST(ConvertFile, SourceGrowingDuringTheRunIsReadToItsNewEnd)
+{
+    TempFolder folder;
+    const Bytes grown = Pattern(2 * Chunk + 7);
+    WriteBytes(folder / "in", Bytes(grown.begin(), grown.begin() + Chunk + 3));
+    TestPump pump([&] {
+        if (pump.calls == 1)
+            WriteBytes(folder / "in", grown);
+    });
+
+    ConvertFile(folder / "in", folder / "out", pump);
+    EXPECT_EQ(ReadBytes(folder / "out"), Swapped(grown));
+}
+
+// A pipe as destination, with a reader that keeps the count and the last bytes.
+class PipeReader {
+public:
+    explicit PipeReader(const std::string& path)
+    {
+        if (::mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        // Open before the writer, so that its open finds a reader.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ::fcntl(fd_, F_SETFL, 0);
+        thread_ = std::thread([this] {
+            // Linux reports no end before a writer has come, so this waits for the first one.
+            pollfd ready{fd_, POLLIN, 0};
+            ::poll(&ready, 1, -1);
+            Bytes chunk(1 << 20);
+            ssize_t got = 0;
+            while ((got = ::read(fd_, chunk.data(), chunk.size())) > 0) {
+                count += static_cast<std::int64_t>(got);
+                last.insert(last.end(), chunk.begin(), chunk.begin() + got);
+                if (last.size() > 3)
+                    last.erase(last.begin(), last.end() - 3);
+            }
+        });
+    }
+    ~PipeReader()
+    {
+        Finish();
+    }
+    // Waits for the writer to close its end.
+    void Finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    std::int64_t count = 0;
+    Bytes last;
+
+private:
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+// A 32-bit count would overflow past the last pair of the largest source.
+// Sparse, into a pipe: nothing of its 2 GiB is held on disk or in memory.
+TEST(ConvertFile, LargestSourceIsConvertedWhole)
+{
+    TempFolder folder;
+    const std::int64_t largest = TSourceFile::MaxSize;
+    {
+        const int fd = ::open((folder / "largest.rom").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "\x01\x02\x03", 3, largest - 3), 3);
+        ::close(fd);
+    }
+    PipeReader reader(folder / "pipe");
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "largest.rom", folder / "pipe"); });
+    reader.Finish();
+
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(reader.count, largest);
+    EXPECT_EQ(reader.last, (Bytes{0x02, 0x01, 0x03})) << "the last pair swapped, the lone last byte kept";
+}
+
+// A pipe keeps what it was given: a source that fails must fail before the first byte goes.
+TEST(ConvertFile, SourceFailingGivesPipeNothing)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in", Pattern(3 * Chunk));
+    PipeReader reader(folder / "pipe");
+    TestPump pump([&] { ::truncate((folder / "in").c_str(), Chunk); });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in", folder / "pipe", pump); });
+    reader.Finish();
+
+    EXPECT_EQ(message, "Stream read error");
+    EXPECT_EQ(reader.count, 0);
+}
+
+// A reader that never reads must not hold the window for good: its pump may give the wait up.
+TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in", Pattern(4 * Chunk));
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const int idleReader = ::open((folder / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(idleReader, 0);
+    class GivingUp final : public TPump {
+    public:
+        void operator()() override {}
+        bool GiveUpWaiting() override { return ++waits == 3; }
+        int waits = 0;
+    } pump;
+
+    const int result = InChild([&] {
+        ::alarm(10);
+        const std::string message = ErrorMessage([&] { ConvertFile(folder / "in", folder / "pipe", pump); });
+        return message == "Stream write error" && pump.waits == 3 ? 0 : 1;
+    });
+    ::close(idleReader);
+
+    EXPECT_EQ(result, 0) << "1: another message or count, -14: it hung";
+}
+
+}
