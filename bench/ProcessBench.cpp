@@ -3,14 +3,13 @@
 // started afresh, timed from start to exit, with its peak memory.
 #include "BenchSupport.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -18,8 +17,7 @@ extern char** environ;
 
 namespace {
 
-// Its peak resident memory, in bytes.
-std::int64_t RunProcess(const std::vector<std::string>& arguments, const std::string& log)
+void RunProcess(const std::vector<std::string>& arguments, const std::string& log)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -33,28 +31,37 @@ std::int64_t RunProcess(const std::vector<std::string>& arguments, const std::st
     const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage {};
-    if (error != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(arguments.front() + " failed; see " + log);
-    return std::int64_t{usage.ru_maxrss} * 1024;
 }
 
-// A command and the highest peak memory of its runs.
+// In MiB. Through GNU time, since a child's own count would start from this
+// process's size: a spawned child inherits the high-water mark of the memory
+// it was copied from.
+double PeakMemoryMiB(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    const std::string report = folder + "/peak";
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
+    RunProcess(timed, folder + "/log");
+    std::ifstream in(report);
+    double kib = 0;
+    in >> kib;
+    return kib / 1024;
+}
+
 struct Contender {
     std::string name;
     std::vector<std::string> arguments;
-    std::int64_t peak = 0;
 };
 
-void Race(Contender& measured, Contender& baseline, const std::string& log, double target)
+void Race(const Contender& measured, const Contender& baseline, const std::string& folder, double target)
 {
-    const auto run = [&](Contender& contender) {
-        return [&] { contender.peak = std::max(contender.peak, RunProcess(contender.arguments, log)); };
-    };
-    const Comparison result = CompareAlternating(run(measured), run(baseline), 9);
+    const std::string log = folder + "/log";
+    const Comparison result = CompareAlternating([&] { RunProcess(measured.arguments, log); }, [&] { RunProcess(baseline.arguments, log); }, 9);
     PrintComparison(measured.name, baseline.name, result, target);
-    std::printf("  peak memory: %s %.1f MiB, %s %.1f MiB\n", measured.name.c_str(), static_cast<double>(measured.peak) / MiB,
-                baseline.name.c_str(), static_cast<double>(baseline.peak) / MiB);
+    std::printf("  peak memory: %s %.1f MiB, %s %.1f MiB\n", measured.name.c_str(), PeakMemoryMiB(measured.arguments, folder),
+                baseline.name.c_str(), PeakMemoryMiB(baseline.arguments, folder));
 }
 
 // On a real disk both must also reach it: dd with its own fsync, the program with its save's.
@@ -62,16 +69,15 @@ void CompareAt(const std::string& folder, const char* where, std::int64_t mib, b
 {
     const std::string tag = std::to_string(mib) + "MiB";
     const std::string source = folder + "/source-" + tag;
-    const std::string log = folder + "/log";
     WritePatternFile(source, mib * MiB);
     const std::string label = tag + " " + where;
-    Contender pairvane{"pairvane --convert " + label, {PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}};
+    const Contender pairvane{"pairvane --convert " + label, {PAIRVANE_BINARY, "--convert", "--output", folder + "/pairvane-" + tag, source}};
     const std::string ddConversion = onDisk ? "conv=swab,fsync" : "conv=swab";
-    Contender dd{"dd " + ddConversion, {"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", ddConversion, "status=none"}};
-    Race(pairvane, dd, log, onDisk ? 0.92 : 0.80);
+    const Contender dd{"dd " + ddConversion, {"dd", "if=" + source, "of=" + folder + "/dd-" + tag, "bs=1M", ddConversion, "status=none"}};
+    Race(pairvane, dd, folder, onDisk ? 0.92 : 0.80);
     if (!onDisk) {
-        Contender cp{"cp (no swap)", {"cp", source, folder + "/cp-" + tag}};
-        Race(pairvane, cp, log, 1.35);
+        const Contender cp{"cp (no swap)", {"cp", source, folder + "/cp-" + tag}};
+        Race(pairvane, cp, folder, 1.35);
     }
     std::filesystem::remove(source);
 }
