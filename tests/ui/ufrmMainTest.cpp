@@ -19,6 +19,9 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -402,7 +405,12 @@ private slots:
         // Taken away while the run goes on, after the new file was begun in it.
         QVERIFY(!fails || QDir().mkpath(window.Path("missing")));
         QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        // The box that ends a run sits over controls that answer again.
+        bool unlockedUnderBox = false;
+        const ModalWatcher watcher([&](QWidget& box) {
+            unlockedUnderBox = window.btnGo()->isEnabled() && !window.edtDest()->isReadOnly();
+            boxes << CloseMessageBox(box);
+        });
         const auto locked = [&] {
             return !window.btnGo()->isEnabled() && !window.sbSource()->isEnabled() && !window.sbDest()->isEnabled()
                    && window.edtSource()->isReadOnly() && window.edtDest()->isReadOnly() && !window.Form().acceptDrops()
@@ -426,6 +434,7 @@ private slots:
         QVERIFY(lockedDuringRun);
         QVERIFY(menuLive);
         QCOMPARE(boxes.size(), 1);
+        QVERIFY(unlockedUnderBox);
         QCOMPARE(boxes[0].text, fails ? "Cannot create file \"" + window.Path("missing/first.bin") + "\". No such file or directory."
                                       : QString("Done!"));
         if (!fails)
@@ -551,6 +560,35 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray(1 << 16, 'a') + "cb");
         QCOMPARE(boxes, 0);
+    }
+
+    // A pipe whose reader never reads must not hold the window for good: it
+    // still answers, and closing it gives the run up as a failed write.
+    void closeGivesUpStalledPipe()
+    {
+        WriteFile(window.Path("in.rom"), QByteArray(1 << 20, 'a'));
+        QVERIFY(::mkfifo(QFile::encodeName(window.Path("pipe")).constData(), 0600) == 0);
+        const int idleReader = ::open(QFile::encodeName(window.Path("pipe")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(idleReader >= 0);
+        window.edtSource()->setText(window.Path("in.rom"));
+        window.edtDest()->setText(window.Path("pipe"));
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        QTimer::singleShot(0, [&] {
+            QMetaObject::invokeMethod(qApp, [&] { window.Form().close(); }, Qt::QueuedConnection);
+            window.btnGo()->click();
+        });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        // A write that blocks would never let the timer fire.
+        ::alarm(60);
+
+        const int result = Application().Run(window.Form());
+        ::alarm(0);
+        ::close(idleReader);
+
+        QCOMPARE(result, 0);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QString("Stream write error."));
     }
 
     void exitEndsTheLoop()
