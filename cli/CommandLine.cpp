@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <getopt.h>
+#include <vector>
 
 namespace {
 
@@ -42,20 +43,16 @@ TCommandLine Done(int exitStatus)
     return line;
 }
 
-TCommandLine UsageError(const std::string& message)
+void PrintHint()
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(), Program);
-    return Done(ExitUsage);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
 }
 
-// getopt's own words, under the program's name rather than the path it was started by.
-TCommandLine OptionError(int option, char** argv)
+TCommandLine UsageError(const std::string& message)
 {
-    if (option == ':')
-        return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
-    if (optopt != 0)
-        return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
-    return UsageError(std::string("unrecognized option '") + argv[optind - 1] + "'");
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    PrintHint();
+    return Done(ExitUsage);
 }
 
 }
@@ -73,10 +70,16 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     TCommandLine line;
     bool convert = false;
     bool output = false;
+    // getopt reorders its arguments and names the program by the first: a copy,
+    // under the program's name rather than the path it was started by.
+    std::vector<char*> arguments{const_cast<char*>(Program)};
+    if (argc > 1)
+        arguments.insert(arguments.end(), argv + 1, argv + argc);
+    const int count = static_cast<int>(arguments.size());
     // getopt keeps its place between calls; a fresh parse starts from the first argument.
     optind = 0;
-    opterr = 0;
-    for (int option = 0; (option = ::getopt_long(argc, argv, ":co:v", Options, nullptr)) != -1;) {
+    opterr = 1;
+    for (int option = 0; (option = ::getopt_long(count, arguments.data(), "co:v", Options, nullptr)) != -1;) {
         switch (option) {
         case 'c':
             convert = true;
@@ -95,11 +98,13 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             std::printf("%s %s\n", Program, PAIRVANE_VERSION);
             return Done(0);
         default:
-            return OptionError(option, argv);
+            // getopt has said what is wrong, in its own words.
+            PrintHint();
+            return Done(ExitUsage);
         }
     }
-    for (int i = optind; i < argc; ++i)
-        line.sources.emplace_back(argv[i]);
+    for (int i = optind; i < count; ++i)
+        line.sources.emplace_back(arguments[static_cast<std::size_t>(i)]);
 
     if (!convert) {
         if (output || line.verbose)
