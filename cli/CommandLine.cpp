@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <getopt.h>
+#include <stdio_ext.h>
 #include <vector>
 
 namespace {
@@ -124,4 +127,20 @@ TCommandLine ParseCommandLine(int argc, char** argv)
         return UsageError("--output needs a destination");
     line.mode = TCommandLine::Mode::Convert;
     return line;
+}
+
+int CloseStandardOutput(int status)
+{
+    const bool failedBefore = std::ferror(stdout) != 0;
+    const bool pending = ::__fpending(stdout) != 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    // A closed descriptor that was never written to has lost nothing.
+    if (!failedBefore && !(closeFailed && (pending || errno != EBADF)))
+        return status;
+    // An earlier write's failure has left no errno to tell.
+    if (closeFailed)
+        std::fprintf(stderr, "%s: write error: %s\n", Program, std::strerror(errno));
+    else
+        std::fprintf(stderr, "%s: write error\n", Program);
+    return 1;
 }

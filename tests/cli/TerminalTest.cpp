@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +22,11 @@ struct ProgramRun {
     std::string err;
 };
 
-// The program as a terminal starts it, with no display of any kind to find.
+// The program as a terminal starts it, with no display of any kind to find;
+// inChild changes the child's lot just before the program starts.
 ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>& arguments,
-                      const std::string& program = PAIRVANE_BINARY, const std::vector<std::string>& extraEnvironment = {})
+                      const std::string& program = PAIRVANE_BINARY, const std::vector<std::string>& extraEnvironment = {},
+                      const std::function<void()>& inChild = {})
 {
     TempFolder output;
     const std::string outPath = output / "out";
@@ -46,6 +52,8 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (::chdir(folder.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(127);
+        if (inChild)
+            inChild();
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -184,5 +192,88 @@ TEST(TerminalStart, MissingWindowModuleIsReported)
     EXPECT_EQ(run.err.rfind("pairvane: cannot show the window: pairvane-window.so: ", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
 }
+
+}
+
+namespace {
+
+// Where standard output goes when it cannot take what the program writes there.
+enum class BrokenOutput { Closed, PipeWithoutReader, FullDevice };
+
+struct BrokenOutputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    BrokenOutput output;
+    int errorNumber;
+    Files after;
+};
+
+void PrintTo(const BrokenOutputCase& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class BrokenOutputTest : public testing::TestWithParam<BrokenOutputCase> {};
+
+// A descriptor for the broken output, or -1 for none at all.
+int OpenBrokenOutput(BrokenOutput output, const TempFolder& folder)
+{
+    switch (output) {
+    case BrokenOutput::Closed:
+        return -1;
+    case BrokenOutput::PipeWithoutReader: {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return -1;
+        ::close(ends[0]);
+        return ends[1];
+    }
+    case BrokenOutput::FullDevice:
+        if (::mknod((folder / "full").c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
+            return -1;
+        return ::open((folder / "full").c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    return -1;
+}
+
+TEST_P(BrokenOutputTest, IsAWriteError)
+{
+    const BrokenOutputCase& row = GetParam();
+    TempFolder devices;
+    const int output = OpenBrokenOutput(row.output, devices);
+    if (row.output != BrokenOutput::Closed && output < 0)
+        GTEST_SKIP() << "cannot make the output: " << std::strerror(errno);
+    TempFolder folder;
+    WriteBytes(folder / "game.v64", Even);
+
+    const ProgramRun run = RunProgram(folder.Path(), row.arguments, PAIRVANE_BINARY, {}, [output] {
+        if (output < 0)
+            ::close(1);
+        else
+            ::dup2(output, 1);
+    });
+    if (output >= 0)
+        ::close(output);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("pairvane: write error: ") + std::strerror(row.errorNumber) + "\n");
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, bytes] : row.after) {
+        expectedNames.push_back(name);
+        EXPECT_EQ(ReadBytes(folder / name), bytes) << name;
+    }
+    EXPECT_EQ(Names(folder.Path()), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, BrokenOutputTest,
+    testing::Values(
+        BrokenOutputCase{"HelpToClosedOutput", {"--help"}, BrokenOutput::Closed, EBADF, {{"game.v64", Even}}},
+        BrokenOutputCase{"VersionToFullDevice", {"--version"}, BrokenOutput::FullDevice, ENOSPC, {{"game.v64", Even}}},
+        BrokenOutputCase{"VerboseToClosedOutput", {"-cv", "game.v64"}, BrokenOutput::Closed, EBADF,
+                         {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}},
+        // Killed by SIGPIPE otherwise, with the status 141 that no one documents.
+        BrokenOutputCase{"VerboseToPipeWithoutReader", {"-cv", "game.v64"}, BrokenOutput::PipeWithoutReader, EPIPE,
+                         {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}}),
+    [](const testing::TestParamInfo<BrokenOutputCase>& info) { return info.param.name; });
 
 }
