@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -68,7 +72,10 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
     return run;
 }
 
+// By path in the folder, "d/game.rom" in a folder of its own.
 using Files = std::map<std::string, Bytes>;
+// Symbolic links by path, each with its target.
+using Links = std::map<std::string, std::string>;
 
 const Bytes Even{0x01, 0x02, 0x03, 0x04};
 const Bytes EvenSwapped{0x02, 0x01, 0x04, 0x03};
@@ -83,7 +90,11 @@ struct TerminalCase {
     // "{}" stands for the folder the program runs in; a leading "*" asks only for the start.
     std::string out;
     std::string err;
+    // The files and folders afterwards: nothing else is there, links aside.
     Files after;
+    Links links = {};
+    // For every file the program writes, as RLIMIT_FSIZE.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 void PrintTo(const TerminalCase& row, std::ostream* out)
@@ -108,23 +119,51 @@ void ExpectText(const std::string& actual, const std::string& expected, const ch
 
 class TerminalTest : public testing::TestWithParam<TerminalCase> {};
 
+// Everything in the folder but links, folders ending in "/".
+std::vector<std::string> Contents(const std::string& folder)
+{
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink())
+            continue;
+        const std::string path = entry.path().lexically_relative(folder).string();
+        contents.push_back(entry.is_directory() ? path + "/" : path);
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+std::vector<std::string> ExpectedContents(const Files& files)
+{
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : files) {
+        contents.insert(name);
+        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            contents.insert(name.substr(0, slash + 1));
+    }
+    return {contents.begin(), contents.end()};
+}
+
 TEST_P(TerminalTest, ConvertsWithoutDisplay)
 {
     TempFolder folder;
-    for (const auto& [name, bytes] : GetParam().before)
+    for (const auto& [name, bytes] : GetParam().before) {
+        std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
         WriteBytes(folder / name, bytes);
+    }
+    for (const auto& [name, target] : GetParam().links)
+        std::filesystem::create_symlink(target, folder / name);
 
-    const ProgramRun run = RunProgram(folder.Path(), GetParam().arguments);
+    const rlimit limit{GetParam().fileSizeLimit, GetParam().fileSizeLimit};
+    const ProgramRun run = RunProgram(folder.Path(), GetParam().arguments, PAIRVANE_BINARY, {},
+                                      [&limit] { ::setrlimit(RLIMIT_FSIZE, &limit); });
 
     EXPECT_EQ(run.status, GetParam().status);
     ExpectText(run.out, InFolder(GetParam().out, folder.Path()), "standard output");
     ExpectText(run.err, InFolder(GetParam().err, folder.Path()), "standard error");
-    std::vector<std::string> expectedNames;
-    for (const auto& [name, bytes] : GetParam().after) {
-        expectedNames.push_back(name);
+    for (const auto& [name, bytes] : GetParam().after)
         EXPECT_EQ(ReadBytes(folder / name), bytes) << name;
-    }
-    EXPECT_EQ(Names(folder.Path()), expectedNames);
+    EXPECT_EQ(Contents(folder.Path()), ExpectedContents(GetParam().after));
 }
 
 const std::string Hint = "Try 'pairvane --help' for more information.\n";
@@ -155,8 +194,32 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "pairvane: invalid option -- 'x'\n" + Hint, {{"a.v64", Even}}},
         TerminalCase{"NoSource", {}, {"-c"}, 2, "", "pairvane: no SOURCE to convert\n" + Hint, {}},
         TerminalCase{"SameSuggestionTwice", {{"game.v64", Even}, {"game.z64", Odd}}, {"-c", "game.v64", "game.z64"}, 1, "",
-                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is already the destination of \"{}/game.v64\"\n",
+                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is already the destination of \"{}/game.v64\".\n",
                      {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}, {"game.z64", Odd}}},
+        TerminalCase{"SameFolderThroughALink", {{"d/game.v64", Even}, {"d/game.rom", Odd}}, {"-c", "d/game.v64", "dl/game.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/dl/game-OUT.bin\". It is already the destination of \"{}/d/game.v64\".\n",
+                     {{"d/game-OUT.bin", EvenSwapped}, {"d/game.rom", Odd}, {"d/game.v64", Even}}, {{"dl", "d"}}},
+        TerminalCase{"SameFileThroughALink", {{"game.v64", Even}, {"x/game.rom", Odd}}, {"-c", "game.v64", "x/game.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/x/game-OUT.bin\". It is already the destination of \"{}/game.v64\".\n",
+                     {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}, {"x/game.rom", Odd}}, {{"x/game-OUT.bin", "../game-OUT.bin"}}},
+        // ".." after a link leaves the folder the link leads to, not the one it is in.
+        TerminalCase{"AlikeButElsewhere", {{"x.rom", Even}, {"d/x.rom", Odd}, {"d/sub/keep", Even}}, {"-c", "x.rom", "dl/../x.rom"}, 0,
+                     "", "", {{"x.rom", Even}, {"x-OUT.bin", EvenSwapped}, {"d/x.rom", Odd}, {"d/x-OUT.bin", OddSwapped}, {"d/sub/keep", Even}},
+                     {{"dl", "d/sub"}}},
+        TerminalCase{"DestinationIsALaterSource", {{"game.rom", Even}, {"other.v64", Odd}, {"game-OUT.bin", Odd}},
+                     {"-c", "game.rom", "other.v64", "game-OUT.bin"}, 1, "",
+                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is the later source \"{}/game-OUT.bin\".\n"
+                     "pairvane: Cannot open file \"{}/game-OUT.bin\". It is the destination of the earlier source \"{}/game.rom\".\n",
+                     {{"game-OUT.bin", Odd}, {"game.rom", Even}, {"other-OUT.bin", OddSwapped}, {"other.v64", Odd}}},
+        TerminalCase{"DestinationIsALaterSourceThroughALink", {{"d/game.rom", Even}, {"d/game-OUT.bin", Odd}},
+                     {"-c", "d/game.rom", "dl/game-OUT.bin"}, 1, "",
+                     "pairvane: Cannot create file \"{}/d/game-OUT.bin\". It is the later source \"{}/dl/game-OUT.bin\".\n"
+                     "pairvane: Cannot open file \"{}/dl/game-OUT.bin\". It is the destination of the earlier source \"{}/d/game.rom\".\n",
+                     {{"d/game-OUT.bin", Odd}, {"d/game.rom", Even}}, {{"dl", "d"}}},
+        // Past the limit a write fails with EFBIG, where SIGXFSZ would have ended the program.
+        TerminalCase{"PastFileSizeLimit", {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {"-c", "a.v64", "b.v64"}, 1, "",
+                     "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
+                     {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane 1.0.0.0\n", "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
@@ -164,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
 }
 
 namespace {
+
+// The size limit is found before anything is read, and said of the file it is about.
+TEST(TerminalSizeLimit, TooLargeSourceIsNamed)
+{
+    TempFolder folder;
+    WriteBytes(folder / "huge.v64", {});
+    ASSERT_EQ(::truncate((folder / "huge.v64").c_str(), off_t{INT32_MAX} + 1), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "huge.v64"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pairvane: huge.v64: Out of memory while expanding memory stream.\n");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"huge.v64"});
+}
 
 // The terminal's start must not pay for the window's libraries.
 TEST(TerminalStart, ConvertsWithoutLoadingQt)
