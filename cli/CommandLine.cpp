@@ -33,6 +33,7 @@ A lone last byte of an odd-length file is kept as it is.
 Exit status:
  0  if every file was converted,
  1  if any file could not be converted (each failure is reported),
+      or standard output could not be written,
  2  if the command line is wrong.
 )";
 
