@@ -63,16 +63,21 @@ int ShowWindow(char** argv, const TCommandLine& line)
 
 int main(int argc, char** argv)
 {
-    // Past a file size limit a write should fail and say so, not end the program.
+    // Past a file size limit, or to a reader gone early, a write should fail
+    // and say so, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     const TCommandLine line = ParseCommandLine(argc, argv);
+    int status = line.exitStatus;
     switch (line.mode) {
     case TCommandLine::Mode::Done:
-        return line.exitStatus;
+        break;
     case TCommandLine::Mode::Convert:
-        return ConvertFromTerminal(line);
+        status = ConvertFromTerminal(line);
+        break;
     case TCommandLine::Mode::Window:
+        status = ShowWindow(argv, line);
         break;
     }
-    return ShowWindow(argv, line);
+    return CloseStandardOutput(status);
 }

@@ -1,7 +1,11 @@
 #include "CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <getopt.h>
+#include <stdio_ext.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,7 @@ A lone last byte of an odd-length file is kept as it is.
 Exit status:
  0  if every file was converted,
  1  if any file could not be converted (each failure is reported),
+      or standard output could not be written,
  2  if the command line is wrong.
 )";
 
@@ -42,20 +47,16 @@ TCommandLine Done(int exitStatus)
     return line;
 }
 
-TCommandLine UsageError(const std::string& message)
+void PrintHint()
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(), Program);
-    return Done(ExitUsage);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
 }
 
-// getopt's own words, under the program's name rather than the path it was started by.
-TCommandLine OptionError(int option, char** argv)
+TCommandLine UsageError(const std::string& message)
 {
-    if (option == ':')
-        return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
-    if (optopt != 0)
-        return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
-    return UsageError(std::string("unrecognized option '") + argv[optind - 1] + "'");
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    PrintHint();
+    return Done(ExitUsage);
 }
 
 }
@@ -73,10 +74,16 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     TCommandLine line;
     bool convert = false;
     bool output = false;
+    // getopt reorders its arguments and names the program by the first: a copy,
+    // under the program's name rather than the path it was started by.
+    std::vector<char*> arguments{const_cast<char*>(Program)};
+    if (argc > 1)
+        arguments.insert(arguments.end(), argv + 1, argv + argc);
+    const int count = static_cast<int>(arguments.size());
     // getopt keeps its place between calls; a fresh parse starts from the first argument.
     optind = 0;
-    opterr = 0;
-    for (int option = 0; (option = ::getopt_long(argc, argv, ":co:v", Options, nullptr)) != -1;) {
+    opterr = 1;
+    for (int option = 0; (option = ::getopt_long(count, arguments.data(), "co:v", Options, nullptr)) != -1;) {
         switch (option) {
         case 'c':
             convert = true;
@@ -95,11 +102,13 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             std::printf("%s %s\n", Program, PAIRVANE_VERSION);
             return Done(0);
         default:
-            return OptionError(option, argv);
+            // getopt has said what is wrong, in its own words.
+            PrintHint();
+            return Done(ExitUsage);
         }
     }
-    for (int i = optind; i < argc; ++i)
-        line.sources.emplace_back(argv[i]);
+    for (int i = optind; i < count; ++i)
+        line.sources.emplace_back(arguments[static_cast<std::size_t>(i)]);
 
     if (!convert) {
         if (output || line.verbose)
@@ -119,4 +128,20 @@ TCommandLine ParseCommandLine(int argc, char** argv)
         return UsageError("--output needs a destination");
     line.mode = TCommandLine::Mode::Convert;
     return line;
+}
+
+int CloseStandardOutput(int status)
+{
+    const bool failedBefore = std::ferror(stdout) != 0;
+    const bool pending = ::__fpending(stdout) != 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    // A closed descriptor that was never written to has lost nothing.
+    if (!failedBefore && !(closeFailed && (pending || errno != EBADF)))
+        return status;
+    // An earlier write's failure has left no errno to tell.
+    if (closeFailed)
+        std::fprintf(stderr, "%s: write error: %s\n", Program, std::strerror(errno));
+    else
+        std::fprintf(stderr, "%s: write error\n", Program);
+    return 1;
 }

@@ -24,3 +24,8 @@ constexpr int ExitUsage = 2;
 // "--" ends the options. Help and version go to standard output, usage errors
 // to standard error with a hint to --help.
 TCommandLine ParseCommandLine(int argc, char** argv);
+
+// Closes standard output at the end, as GNU tools do: what could not be
+// written there, help and version as much as the --verbose lines, is reported
+// as a write error and makes the status 1; otherwise the status stays as it is.
+int CloseStandardOutput(int status);

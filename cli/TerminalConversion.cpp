@@ -2,11 +2,13 @@
 
 #include "BuildDestName.h"
 #include "ConvertFile.h"
+#include "FilePlace.h"
 #include "FullPath.h"
 #include "StreamErrors.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -17,33 +19,99 @@ void Report(const std::string& message)
     std::fprintf(stderr, "pairvane: %s\n", ErrorDisplayText(message).c_str());
 }
 
+std::string Quoted(const std::string& path)
+{
+    // In steps: GCC 12 warns falsely (-Wrestrict) on the one expression.
+    std::string quoted = "\"";
+    quoted += FullPath(path);
+    quoted += '"';
+    return quoted;
+}
+
+// One source of the command with its destination, both placed as the command found them.
+struct TTask {
+    std::string source;
+    std::string destination;
+    TFilePlace sourcePlace;
+    TFilePlace destinationPlace;
+    // Why it may not be converted at all, whatever the others do; empty when it may.
+    std::string refusal;
+};
+
+// Every file placed before any is written, since a save puts a new file where
+// it lands: a source is refused that would replace a source still to be read,
+// and so is that source, which its command meant as a result; and one whose
+// result would replace a source converted before it.
+std::vector<TTask> Plan(const TCommandLine& line)
+{
+    std::vector<TTask> tasks;
+    for (const std::string& source : line.sources) {
+        const std::string destination = line.output.empty() ? BuildDestName(source) : line.output;
+        tasks.push_back({source, destination, TFilePlace(source), TFilePlace(destination), {}});
+    }
+    for (std::size_t earlier = 0; earlier < tasks.size(); ++earlier) {
+        for (std::size_t later = earlier + 1; later < tasks.size(); ++later) {
+            // A source already read is still the user's file, not a place for a later result.
+            if (tasks[later].destinationPlace.IsSame(tasks[earlier].sourcePlace) && tasks[later].refusal.empty())
+                tasks[later].refusal = "Cannot create file " + Quoted(tasks[later].destination) + ". It is the earlier source "
+                                       + Quoted(tasks[earlier].source) + ".";
+            if (!tasks[earlier].destinationPlace.IsSame(tasks[later].sourcePlace))
+                continue;
+            if (tasks[earlier].refusal.empty())
+                tasks[earlier].refusal = "Cannot create file " + Quoted(tasks[earlier].destination)
+                                         + ". It is the later source " + Quoted(tasks[later].source) + ".";
+            if (tasks[later].refusal.empty())
+                tasks[later].refusal = "Cannot open file " + Quoted(tasks[later].source)
+                                       + ". It is the destination of the earlier source " + Quoted(tasks[earlier].source) + ".";
+        }
+    }
+    return tasks;
+}
+
+// One conversion, its failure reported; whether it was done.
+bool Convert(const std::string& source, const std::string& destination)
+{
+    try {
+        ConvertFile(source, destination);
+    } catch (const EFileStreamError& error) {
+        // Its text names the file already.
+        Report(error.what());
+        return false;
+    } catch (const std::exception& error) {
+        Report(source + ": " + error.what());
+        return false;
+    }
+    return true;
+}
+
 }
 
 int ConvertFromTerminal(const TCommandLine& line)
 {
+    const std::vector<TTask> tasks = Plan(line);
     int status = 0;
-    // Each destination by its full path, with the source that wrote it.
-    std::map<std::string, std::string> written;
-    for (const std::string& source : line.sources) {
-        const std::string destination = line.output.empty() ? BuildDestName(source) : line.output;
-        const auto [earlier, isNew] = written.emplace(FullPath(destination), source);
-        if (!isNew) {
-            Report("Cannot create file \"" + earlier->first + "\". It is already the destination of \""
-                   + FullPath(earlier->second) + "\"");
+    // A destination that was never written may be taken by a later source.
+    std::vector<const TTask*> written;
+    for (const TTask& task : tasks) {
+        std::string refusal = task.refusal;
+        const auto earlier = std::find_if(written.begin(), written.end(), [&task](const TTask* other) {
+            return other->destinationPlace.IsSame(task.destinationPlace);
+        });
+        if (refusal.empty() && earlier != written.end())
+            refusal = "Cannot create file " + Quoted(task.destination) + ". It is already the destination of "
+                      + Quoted((*earlier)->source) + ".";
+        if (!refusal.empty()) {
+            Report(refusal);
             status = ExitFailure;
             continue;
         }
-        try {
-            ConvertFile(source, destination);
-        } catch (const std::exception& error) {
-            // A destination that was never written may be taken by a later source.
-            written.erase(FullPath(destination));
-            Report(error.what());
+        if (!Convert(task.source, task.destination)) {
             status = ExitFailure;
             continue;
         }
+        written.push_back(&task);
         if (line.verbose)
-            std::printf("%s -> %s\n", source.c_str(), destination.c_str());
+            std::printf("%s -> %s\n", task.source.c_str(), task.destination.c_str());
     }
     return status;
 }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +26,11 @@ struct ProgramRun {
     std::string err;
 };
 
-// The program as a terminal starts it, with no display of any kind to find.
+// The program as a terminal starts it, with no display of any kind to find;
+// inChild changes the child's lot just before the program starts.
 ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>& arguments,
-                      const std::string& program = PAIRVANE_BINARY, const std::vector<std::string>& extraEnvironment = {})
+                      const std::string& program = PAIRVANE_BINARY, const std::vector<std::string>& extraEnvironment = {},
+                      const std::function<void()>& inChild = {})
 {
     TempFolder output;
     const std::string outPath = output / "out";
@@ -46,6 +56,8 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (::chdir(folder.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(127);
+        if (inChild)
+            inChild();
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -60,7 +72,10 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
     return run;
 }
 
+// By path in the folder, "d/game.rom" in a folder of its own.
 using Files = std::map<std::string, Bytes>;
+// Symbolic links by path, each with its target.
+using Links = std::map<std::string, std::string>;
 
 const Bytes Even{0x01, 0x02, 0x03, 0x04};
 const Bytes EvenSwapped{0x02, 0x01, 0x04, 0x03};
@@ -75,7 +90,11 @@ struct TerminalCase {
     // "{}" stands for the folder the program runs in; a leading "*" asks only for the start.
     std::string out;
     std::string err;
+    // The files and folders afterwards: nothing else is there, links aside.
     Files after;
+    Links links = {};
+    // For every file the program writes, as RLIMIT_FSIZE.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 void PrintTo(const TerminalCase& row, std::ostream* out)
@@ -100,23 +119,51 @@ void ExpectText(const std::string& actual, const std::string& expected, const ch
 
 class TerminalTest : public testing::TestWithParam<TerminalCase> {};
 
+// Everything in the folder but links, folders ending in "/".
+std::vector<std::string> Contents(const std::string& folder)
+{
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink())
+            continue;
+        const std::string path = entry.path().lexically_relative(folder).string();
+        contents.push_back(entry.is_directory() ? path + "/" : path);
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+std::vector<std::string> ExpectedContents(const Files& files)
+{
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : files) {
+        contents.insert(name);
+        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            contents.insert(name.substr(0, slash + 1));
+    }
+    return {contents.begin(), contents.end()};
+}
+
 TEST_P(TerminalTest, ConvertsWithoutDisplay)
 {
     TempFolder folder;
-    for (const auto& [name, bytes] : GetParam().before)
+    for (const auto& [name, bytes] : GetParam().before) {
+        std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
         WriteBytes(folder / name, bytes);
+    }
+    for (const auto& [name, target] : GetParam().links)
+        std::filesystem::create_symlink(target, folder / name);
 
-    const ProgramRun run = RunProgram(folder.Path(), GetParam().arguments);
+    const rlimit limit{GetParam().fileSizeLimit, GetParam().fileSizeLimit};
+    const ProgramRun run = RunProgram(folder.Path(), GetParam().arguments, PAIRVANE_BINARY, {},
+                                      [&limit] { ::setrlimit(RLIMIT_FSIZE, &limit); });
 
     EXPECT_EQ(run.status, GetParam().status);
     ExpectText(run.out, InFolder(GetParam().out, folder.Path()), "standard output");
     ExpectText(run.err, InFolder(GetParam().err, folder.Path()), "standard error");
-    std::vector<std::string> expectedNames;
-    for (const auto& [name, bytes] : GetParam().after) {
-        expectedNames.push_back(name);
+    for (const auto& [name, bytes] : GetParam().after)
         EXPECT_EQ(ReadBytes(folder / name), bytes) << name;
-    }
-    EXPECT_EQ(Names(folder.Path()), expectedNames);
+    EXPECT_EQ(Contents(folder.Path()), ExpectedContents(GetParam().after));
 }
 
 const std::string Hint = "Try 'pairvane --help' for more information.\n";
@@ -136,10 +183,58 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "pairvane: --output takes exactly one SOURCE\n" + Hint, {{"a.v64", Even}, {"b.v64", Even}}},
         TerminalCase{"UnknownOption", {{"a.v64", Even}}, {"--convert", "--swap-words", "a.v64"}, 2, "",
                      "pairvane: unrecognized option '--swap-words'\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"ArgumentToHelp", {}, {"--help=x"}, 2, "", "pairvane: option '--help' doesn't allow an argument\n" + Hint, {}},
+        TerminalCase{"ArgumentToConvert", {{"a.v64", Even}}, {"--convert=yes", "a.v64"}, 2, "",
+                     "pairvane: option '--convert' doesn't allow an argument\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"AmbiguousAbbreviation", {{"a.v64", Even}}, {"-c", "--ver", "a.v64"}, 2, "",
+                     "pairvane: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"OutputWithoutArgument", {{"a.v64", Even}}, {"-c", "a.v64", "-o"}, 2, "",
+                     "pairvane: option requires an argument -- 'o'\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"LongOutputWithoutArgument", {{"a.v64", Even}}, {"-c", "a.v64", "--output"}, 2, "",
+                     "pairvane: option '--output' requires an argument\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"EmptyOutput", {{"a.v64", Even}}, {"-c", "-o", "", "a.v64"}, 2, "",
+                     "pairvane: --output needs a destination\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"OptionAfterSource", {{"game.rom", Odd}}, {"game.rom", "-c"}, 0, "", "",
+                     {{"game-OUT.bin", OddSwapped}, {"game.rom", Odd}}},
+        TerminalCase{"HelpAfterEndOfOptions", {{"--help", Even}}, {"-c", "--", "--help"}, 0, "", "",
+                     {{"--help", Even}, {"--help-OUT.bin", EvenSwapped}}},
+        TerminalCase{"FailedDestinationTakenLater", {{"game.z64", Odd}}, {"-c", "game.v64", "game.z64"}, 1, "",
+                     "pairvane: Cannot open file \"{}/game.v64\". No such file or directory.\n",
+                     {{"game-OUT.bin", OddSwapped}, {"game.z64", Odd}}},
+        TerminalCase{"UnknownShortOption", {{"a.v64", Even}}, {"-cx", "a.v64"}, 2, "",
+                     "pairvane: invalid option -- 'x'\n" + Hint, {{"a.v64", Even}}},
         TerminalCase{"NoSource", {}, {"-c"}, 2, "", "pairvane: no SOURCE to convert\n" + Hint, {}},
         TerminalCase{"SameSuggestionTwice", {{"game.v64", Even}, {"game.z64", Odd}}, {"-c", "game.v64", "game.z64"}, 1, "",
-                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is already the destination of \"{}/game.v64\"\n",
+                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is already the destination of \"{}/game.v64\".\n",
                      {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}, {"game.z64", Odd}}},
+        TerminalCase{"SameFolderThroughALink", {{"d/game.v64", Even}, {"d/game.rom", Odd}}, {"-c", "d/game.v64", "dl/game.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/dl/game-OUT.bin\". It is already the destination of \"{}/d/game.v64\".\n",
+                     {{"d/game-OUT.bin", EvenSwapped}, {"d/game.rom", Odd}, {"d/game.v64", Even}}, {{"dl", "d"}}},
+        TerminalCase{"SameFileThroughALink", {{"game.v64", Even}, {"x/game.rom", Odd}}, {"-c", "game.v64", "x/game.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/x/game-OUT.bin\". It is already the destination of \"{}/game.v64\".\n",
+                     {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}, {"x/game.rom", Odd}}, {{"x/game-OUT.bin", "../game-OUT.bin"}}},
+        // ".." after a link leaves the folder the link leads to, not the one it is in.
+        TerminalCase{"AlikeButElsewhere", {{"x.rom", Even}, {"d/x.rom", Odd}, {"d/sub/keep", Even}}, {"-c", "x.rom", "dl/../x.rom"}, 0,
+                     "", "", {{"x.rom", Even}, {"x-OUT.bin", EvenSwapped}, {"d/x.rom", Odd}, {"d/x-OUT.bin", OddSwapped}, {"d/sub/keep", Even}},
+                     {{"dl", "d/sub"}}},
+        TerminalCase{"DestinationIsALaterSource", {{"game.rom", Even}, {"other.v64", Odd}, {"game-OUT.bin", Odd}},
+                     {"-c", "game.rom", "other.v64", "game-OUT.bin"}, 1, "",
+                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is the later source \"{}/game-OUT.bin\".\n"
+                     "pairvane: Cannot open file \"{}/game-OUT.bin\". It is the destination of the earlier source \"{}/game.rom\".\n",
+                     {{"game-OUT.bin", Odd}, {"game.rom", Even}, {"other-OUT.bin", OddSwapped}, {"other.v64", Odd}}},
+        TerminalCase{"DestinationIsALaterSourceThroughALink", {{"d/game.rom", Even}, {"d/game-OUT.bin", Odd}},
+                     {"-c", "d/game.rom", "dl/game-OUT.bin"}, 1, "",
+                     "pairvane: Cannot create file \"{}/d/game-OUT.bin\". It is the later source \"{}/dl/game-OUT.bin\".\n"
+                     "pairvane: Cannot open file \"{}/dl/game-OUT.bin\". It is the destination of the earlier source \"{}/d/game.rom\".\n",
+                     {{"d/game-OUT.bin", Odd}, {"d/game.rom", Even}}, {{"dl", "d"}}},
+        TerminalCase{"DestinationIsAnEarlierSource", {{"game-OUT.bin", Odd}, {"game.rom", Even}},
+                     {"-c", "game-OUT.bin", "game.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/game-OUT.bin\". It is the earlier source \"{}/game-OUT.bin\".\n",
+                     {{"game-OUT-OUT.bin", OddSwapped}, {"game-OUT.bin", Odd}, {"game.rom", Even}}},
+        // Past the limit a write fails with EFBIG, where SIGXFSZ would have ended the program.
+        TerminalCase{"PastFileSizeLimit", {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {"-c", "a.v64", "b.v64"}, 1, "",
+                     "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
+                     {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane 1.0.0.0\n", "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
@@ -147,6 +242,20 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
 }
 
 namespace {
+
+// The size limit is found before anything is read, and said of the file it is about.
+TEST(TerminalSizeLimit, TooLargeSourceIsNamed)
+{
+    TempFolder folder;
+    WriteBytes(folder / "huge.v64", {});
+    ASSERT_EQ(::truncate((folder / "huge.v64").c_str(), off_t{INT32_MAX} + 1), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "huge.v64"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pairvane: huge.v64: Out of memory while expanding memory stream.\n");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"huge.v64"});
+}
 
 // The terminal's start must not pay for the window's libraries.
 TEST(TerminalStart, ConvertsWithoutLoadingQt)
@@ -175,5 +284,88 @@ TEST(TerminalStart, MissingWindowModuleIsReported)
     EXPECT_EQ(run.err.rfind("pairvane: cannot show the window: pairvane-window.so: ", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
 }
+
+}
+
+namespace {
+
+// Where standard output goes when it cannot take what the program writes there.
+enum class BrokenOutput { Closed, PipeWithoutReader, FullDevice };
+
+struct BrokenOutputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    BrokenOutput output;
+    int errorNumber;
+    Files after;
+};
+
+void PrintTo(const BrokenOutputCase& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class BrokenOutputTest : public testing::TestWithParam<BrokenOutputCase> {};
+
+// A descriptor for the broken output, or -1 for none at all.
+int OpenBrokenOutput(BrokenOutput output, const TempFolder& folder)
+{
+    switch (output) {
+    case BrokenOutput::Closed:
+        return -1;
+    case BrokenOutput::PipeWithoutReader: {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return -1;
+        ::close(ends[0]);
+        return ends[1];
+    }
+    case BrokenOutput::FullDevice:
+        if (::mknod((folder / "full").c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
+            return -1;
+        return ::open((folder / "full").c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    return -1;
+}
+
+TEST_P(BrokenOutputTest, IsAWriteError)
+{
+    const BrokenOutputCase& row = GetParam();
+    TempFolder devices;
+    const int output = OpenBrokenOutput(row.output, devices);
+    if (row.output != BrokenOutput::Closed && output < 0)
+        GTEST_SKIP() << "cannot make the output: " << std::strerror(errno);
+    TempFolder folder;
+    WriteBytes(folder / "game.v64", Even);
+
+    const ProgramRun run = RunProgram(folder.Path(), row.arguments, PAIRVANE_BINARY, {}, [output] {
+        if (output < 0)
+            ::close(1);
+        else
+            ::dup2(output, 1);
+    });
+    if (output >= 0)
+        ::close(output);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("pairvane: write error: ") + std::strerror(row.errorNumber) + "\n");
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, bytes] : row.after) {
+        expectedNames.push_back(name);
+        EXPECT_EQ(ReadBytes(folder / name), bytes) << name;
+    }
+    EXPECT_EQ(Names(folder.Path()), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, BrokenOutputTest,
+    testing::Values(
+        BrokenOutputCase{"HelpToClosedOutput", {"--help"}, BrokenOutput::Closed, EBADF, {{"game.v64", Even}}},
+        BrokenOutputCase{"VersionToFullDevice", {"--version"}, BrokenOutput::FullDevice, ENOSPC, {{"game.v64", Even}}},
+        BrokenOutputCase{"VerboseToClosedOutput", {"-cv", "game.v64"}, BrokenOutput::Closed, EBADF,
+                         {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}},
+        // Killed by SIGPIPE otherwise, with the status 141 that no one documents.
+        BrokenOutputCase{"VerboseToPipeWithoutReader", {"-cv", "game.v64"}, BrokenOutput::PipeWithoutReader, EPIPE,
+                         {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}}),
+    [](const testing::TestParamInfo<BrokenOutputCase>& info) { return info.param.name; });
 
 }
