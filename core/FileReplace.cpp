@@ -1,5 +1,6 @@
 #include "FileReplace.h"
 
+#include "CloseWhilePumping.h"
 #include "ExtendedAttributes.h"
 #include "LinkTarget.h"
 #include "StreamErrors.h"
@@ -131,8 +132,11 @@ void TFileReplacement::Commit()
     if (exists_)
         KeepMetadata(folder_.descriptor.get(), name_, existing_, file, path_);
     SyncFully(file);
+    // Held past the rename, so that the old content is freed only when this lets go of it.
+    FileDescriptor old(exists_ ? ::openat(folder_.descriptor.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
     temporary_->ReplaceName(name_);
     temporary_.reset();
     if (folder_.syncable)
         SyncRename(folder_.descriptor.get());
+    CloseWhilePumping(std::move(old), pump_);
 }
