@@ -42,7 +42,7 @@ private:
 
 class ConvertFileTest : public testing::TestWithParam<std::size_t> {};
 
-// Through real files, as Go drives it, over an older and longer destination.
+// Through real files, over an older and longer destination.
 TEST_P(ConvertFileTest, MatchesPlainSwapAndPumpsBetweenChunks)
 {
     TempFolder folder;
@@ -51,7 +51,10 @@ TEST_P(ConvertFileTest, MatchesPlainSwapAndPumpsBetweenChunks)
     WriteBytes(folder / "out.bin", Pattern(GetParam() + 100));
     TestPump pump;
 
-    ConvertFile(folder / "in.rom", folder / "out.bin", pump);
+    TSourceFile in(folder / "in.rom");
+    TFileReplacement out(folder / "out.bin");
+    SwapPairs(in, out, pump);
+    out.Commit();
 
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
     EXPECT_EQ(pump.calls, static_cast<int>(GetParam() / Chunk + 1)) << "once after every chunk read";
