@@ -369,3 +369,55 @@ INSTANTIATE_TEST_SUITE_P(Outputs, BrokenOutputTest,
     [](const testing::TestParamInfo<BrokenOutputCase>& info) { return info.param.name; });
 
 }
+
+namespace {
+
+class ShortReportingSource : public testing::TestWithParam<std::size_t> {};
+
+// procfs reports no length for a file full of bytes: it is read to its end
+// whatever the length, around every size where the reading might change step.
+// The program's own environment is such a file, of a length the test chooses.
+TEST_P(ShortReportingSource, IsReadToItsEnd)
+{
+    TempFolder folder;
+    std::vector<std::string> environment;
+    Bytes expected;
+    // No entry may pass 128 KiB; each is "Xn=" and letters, and ends in a NUL.
+    for (std::size_t left = GetParam(), index = 0; left > 0; ++index) {
+        const std::string name = "X" + std::to_string(index) + "=";
+        const std::size_t letters = std::min<std::size_t>(100'000, left - std::min(left, name.size() + 1));
+        std::string entry = name + std::string(letters, 'a' + static_cast<char>(index % 26));
+        if (entry.size() + 1 > left)
+            entry.resize(left - 1);
+        left -= entry.size() + 1;
+        expected.insert(expected.end(), entry.begin(), entry.end());
+        expected.push_back(0);
+        environment.push_back(std::move(entry));
+    }
+    for (std::size_t i = 0; i + 1 < expected.size(); i += 2)
+        std::swap(expected[i], expected[i + 1]);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string out = folder / "out";
+        char* argv[] = {const_cast<char*>(PAIRVANE_BINARY), const_cast<char*>("-c"), const_cast<char*>("-o"),
+                        const_cast<char*>(out.c_str()), const_cast<char*>("/proc/self/environ"), nullptr};
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(folder / "out"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
+    testing::Values(3, 4, 65'535, 65'536, 65'537, 262'143, 262'144, 262'145, 786'433),
+    [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+
+}
