@@ -1,62 +1,35 @@
 #include "CommandLine.h"
 #include "TerminalConversion.h"
-#include "WindowModule.h"
 
 #include "FullPath.h"
 
+#include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdio>
-#include <dlfcn.h>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// The folders the loader searches for the program's own libraries, its run
-// path among them with $ORIGIN resolved: beside the program in the build, its
-// own library folder once installed. Asked for here because dlopen searches
-// the run path of its caller, and under a sanitizer that is the sanitizer.
-std::vector<std::string> RunPathFolders()
-{
-    void* program = ::dlopen(nullptr, RTLD_NOW);
-    Dl_serinfo size {};
-    if (!program || ::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
-        return {};
-    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
-    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
-    *info = size;
-    if (::dlinfo(program, RTLD_DI_SERINFO, info) != 0)
-        return {};
-    std::vector<std::string> folders;
-    for (unsigned i = 0; i < info->dls_cnt; ++i)
-        folders.emplace_back(info->dls_serpath[i].dls_name);
-    return folders;
-}
-
-void* OpenWindowModule()
-{
-    for (const std::string& folder : RunPathFolders()) {
-        const std::string path = folder + "/" + WindowModuleName;
-        if (::access(path.c_str(), F_OK) == 0)
-            return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    // Nowhere: the loader's own search, for its own account of what is missing.
-    return ::dlopen(WindowModuleName, RTLD_NOW | RTLD_LOCAL);
-}
-
+// The window is a program of its own in the program's private folder, so that
+// a conversion from a terminal never loads Qt. It is found from the program's
+// own file, never by a search, and exec keeps the process.
 int ShowWindow(char** argv, const TCommandLine& line)
 {
-    void* module = OpenWindowModule();
-    const auto run = module ? reinterpret_cast<TRunWindow>(::dlsym(module, WindowEntryName)) : nullptr;
-    if (!run) {
-        std::fprintf(stderr, "pairvane: cannot show the window: %s\n", ::dlerror());
-        return 1;
-    }
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string window = (self.parent_path() / PAIRVANE_WINDOW_PROGRAM).lexically_normal().string();
     // Taken against the folder the program started in, and shown so.
     const std::string source = line.source.empty() ? std::string() : FullPath(line.source);
-    return run(argv, source.c_str());
+    if (!error) {
+        char* windowArgv[] = {argv[0], source.empty() ? nullptr : const_cast<char*>(source.c_str()), nullptr};
+        ::execv(window.c_str(), windowArgv);
+        error.assign(errno, std::generic_category());
+    }
+    std::fprintf(stderr, "pairvane: cannot show the window: %s: %s\n", window.c_str(), error.message().c_str());
+    return 1;
 }
 
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs whichever of the listed Debian packages are missing; does nothing when all are there.
+#   install-deps.sh          what building and running the program need
+#   install-deps.sh --tests  that, and what the tests add
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+lists=("$here/debian-packages.txt")
+[ "${1:-}" = --tests ] && lists+=("$here/debian-test-packages.txt")
 
 missing=()
 while read -r pkg; do
@@ -9,7 +13,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$pkg")
   fi
-done < "$here/debian-packages.txt"
+done < <(cat "${lists[@]}")
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -12,6 +12,7 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     , ui(std::make_unique<Ui::TfrmAbout>())
 {
     ui->setupUi(this);
+    ui->lblVersion->setText(ui->lblVersion->text().arg(QStringLiteral(PAIRVANE_VERSION)));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ScaleToTextHeight(*this);
     FitLabelsToText(*this);

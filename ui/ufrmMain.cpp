@@ -5,7 +5,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/MessagePump.h"
-#include "platform/PushButton.h"
 #include "platform/Screen.h"
 #include "FileDrop.h"
 #include "ufrmAbout.h"
@@ -17,6 +16,8 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QShowEvent>
+
+#include <stdexcept>
 
 namespace {
 
@@ -70,7 +71,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     FitLabelsToText(*ui->clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->edtSource->setFocus();
-    PressOnEnter(*ui->btnGo);
 
     // A name that does not exist yet may be chosen; loading it tells.
     dlgSource->setFileMode(QFileDialog::AnyFile);
@@ -114,6 +114,18 @@ void TfrmMain::sbSourceClick()
 void TfrmMain::OpenSource(const QString& path)
 {
     Application().RunHandler([&] { SourceChosen(path); });
+}
+
+void TfrmMain::OpenSourceFromCommandLine(const QByteArray& path)
+{
+    Application().RunHandler([&] {
+        const QString shown = QFile::decodeName(path);
+        // Qt reads names as UTF-8: any other name would come back as another file's.
+        if (QFile::encodeName(shown) != path)
+            throw std::runtime_error("The window cannot show the name \"" + shown.toStdString()
+                                     + "\": it is not valid UTF-8. Convert the file from a terminal with pairvane --convert.");
+        SourceChosen(shown);
+    });
 }
 
 void TfrmMain::SourceChosen(const QString& path)

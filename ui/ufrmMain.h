@@ -20,6 +20,9 @@ public:
 
     // As if the path had been chosen in the source dialog; a failure to load it is shown.
     void OpenSource(const QString& path);
+    // The same for a path given to the program, as its bytes: one whose name the
+    // window cannot show is refused, pointing to the terminal's conversion.
+    void OpenSourceFromCommandLine(const QByteArray& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

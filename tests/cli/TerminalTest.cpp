@@ -271,7 +271,7 @@ TEST(TerminalStart, ConvertsWithoutLoadingQt)
     EXPECT_EQ(run.err.find("libQt6"), std::string::npos) << run.err;
 }
 
-TEST(TerminalStart, MissingWindowModuleIsReported)
+TEST(TerminalStart, MissingWindowProgramIsReported)
 {
     TempFolder folder;
     const std::string alone = folder / "pairvane";
@@ -281,9 +281,84 @@ TEST(TerminalStart, MissingWindowModuleIsReported)
     const ProgramRun run = RunProgram(folder.Path(), {}, alone);
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("pairvane: cannot show the window: pairvane-window.so: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("pairvane: cannot show the window: /", 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with("/pairvane: No such file or directory\n")) << run.err;
     EXPECT_EQ(run.out, "");
 }
+
+// Nothing in the folder the program starts from is loaded into it: neither a
+// library the loader would take nor the window's old module.
+struct PlantedCase {
+    std::string name;
+    bool copy;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+};
+
+void PrintTo(const PlantedCase& planted, std::ostream* out) { *out << planted.name; }
+
+class PlantedLibraries : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedLibraries, AreNotLoaded)
+{
+    TempFolder elsewhere;
+    TempFolder start;
+    const Bytes notLibrary{'n', 'o', 't', ' ', 'E', 'L', 'F'};
+    for (const char* name : {"libgcc_s.so.1", "libstdc++.so.6", "libc.so.6", "libQt6Core.so.6", "pairvane-window.so"})
+        WriteBytes(start / name, notLibrary);
+    WriteBytes(start / "game.v64", Even);
+    std::string program = PAIRVANE_BINARY;
+    if (GetParam().copy) {
+        program = elsewhere / "pairvane";
+        WriteBytes(program, ReadBytes(PAIRVANE_BINARY));
+        ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    }
+
+    const ProgramRun run = RunProgram(start.Path(), GetParam().arguments, program, {"LD_DEBUG=files"});
+
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "the loader's trace is missing";
+    EXPECT_EQ(run.err.find(start.Path()), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalStart, PlantedLibraries,
+    testing::Values(PlantedCase{"Conversion", true, {"--convert", "game.v64"}, 0, ""},
+                    PlantedCase{"Window", false, {"game.v64"}, 1, "pairvane: cannot open the window: no display"}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.name; });
+
+// Without a display the window says so and what to do instead, and ends with
+// a failure of its own, not Qt's abort.
+struct NoDisplayCase {
+    std::string name;
+    std::vector<std::string> environment;
+};
+
+void PrintTo(const NoDisplayCase& noDisplay, std::ostream* out) { *out << noDisplay.name; }
+
+class WindowStart : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WindowStart, WithoutDisplaySaysSo)
+{
+    TempFolder folder;
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + folder.Path()};
+    for (const std::string& entry : GetParam().environment)
+        environment.push_back(entry);
+
+    const ProgramRun run = RunProgram(folder.Path(), {}, PAIRVANE_BINARY, environment);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pairvane: cannot open the window: no display (use --convert to convert from a terminal)\n");
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalStart, WindowStart,
+    testing::Values(NoDisplayCase{"None", {}}, NoDisplayCase{"UnreachableX", {"DISPLAY=:987"}},
+                    NoDisplayCase{"MissingWaylandSocket", {"WAYLAND_DISPLAY=wayland-0"}}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 }
 

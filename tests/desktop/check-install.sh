@@ -11,6 +11,16 @@ test -x "$root/usr/bin/pairvane"
 # The installed program finds its window: Qt, loaded with it, names the platform it was asked for.
 window_start=$(cd "$root" && ulimit -c 0 && QT_QPA_PLATFORM=pairvane-check "$root/usr/bin/pairvane" 2>&1 || true)
 grep -q 'Qt platform plugin "pairvane-check"' <<<"$window_start" || { echo "the installed window did not start: $window_start"; exit 1; }
+# No run path: the program's own folder, let alone the current one, holds no library of it.
+for program in "$root/usr/bin/pairvane" "$root"/usr/lib/*pairvane/pairvane "$root"/usr/lib/*/pairvane/pairvane; do
+  [ -e "$program" ] || continue
+  ! readelf -d "$program" | grep -E 'R(UN)?PATH' || { echo "$program has a run path"; exit 1; }
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\"" "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" || { echo "the metainfo is not of version $version"; exit 1; }
+grep -q "<project_license>MIT</project_license>" "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" || { echo "the metainfo names no MIT licence"; exit 1; }
+head -1 "$share/man/man1/pairvane.1" | grep -qF "\"pairvane $version\"" || { echo "the man page is not of version $version"; exit 1; }
+grep -q "The Pairvane developers" "$share/doc/pairvane/copyright" || { echo "no copyright file"; exit 1; }
 desktop-file-validate "$share/applications/org.pairvane.Pairvane.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.pairvane.Pairvane.metainfo.xml"
 test -s "$share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg"

@@ -13,10 +13,11 @@ for path in ./usr/bin/pairvane \
             ./usr/share/metainfo/org.pairvane.Pairvane.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg \
             ./usr/share/icons/hicolor/48x48/apps/org.pairvane.Pairvane.png \
-            ./usr/share/man/man1/pairvane.1; do
+            ./usr/share/man/man1/pairvane.1 \
+            ./usr/share/doc/pairvane/copyright; do
   grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
-grep -q '^\./usr/lib/\(.*/\)\?pairvane/pairvane-window\.so$' <<<"$contents" || { echo "the window module is missing from the package"; exit 1; }
+grep -q '^\./usr/lib/\(.*/\)\?pairvane/pairvane$' <<<"$contents" || { echo "the window program is missing from the package"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
   grep -q "$dependency" <<<"$depends" || { echo "the package does not depend on $dependency: $depends"; exit 1; }

@@ -323,10 +323,13 @@ class DuringALongRun(Session):
         self.assertIn("Done!", labels)
         self.assertEqual(text_of(self.dest), self.path("large.bin"))
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
-        # One Go, one "Done!": nothing else opens after it.
-        time.sleep(0)
-        self.assertEqual(self.windows_showing(), [("frame", "Pairvane")])
+        # One Go, one "Done!": nothing else opens after it. A name typed after
+        # the box is taken only once every click before it has been handled, and
+        # a second run would lock the field against it.
         wait_for("Go unlocked", lambda: has(self.go, pyatspi.STATE_ENABLED))
+        self.set_field(self.dest, self.path("after.bin"))
+        self.assertEqual(self.windows_showing(), [("frame", "Pairvane")])
+        self.assertTrue(has(self.go, pyatspi.STATE_ENABLED))
         self.assertFalse(has(self.dest, pyatspi.STATE_READ_ONLY))
 
     def test_exit_during_run_saves_then_ends(self):
@@ -353,15 +356,20 @@ class About(Session):
     def test_keys(self):
         about = self.open_about()
         labels = [label.name for label in descendants(about) if label.getRoleName() == "label"]
-        self.assertEqual(labels[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version 1.0.0.0"])
+        self.assertEqual(labels[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version " + os.environ["PAIRVANE_VERSION"]])
         screenshot("about")
         key("Escape")
-        # Esc does nothing: the window is still there once the key has surely been handled.
-        key("alt+h")
-        self.assertTrue(self.window("dialog", "About"))
+        # Esc does nothing: OK shows a space held down after it only once Esc
+        # has been handled, and About is still there then.
+        ok = find(about, "push button", "OK")
+        xdotool("keydown", "space")
+        wait_for("OK held down", lambda: has(ok, pyatspi.STATE_PRESSED))
+        self.assertTrue(showing(about))
+        xdotool("keyup", "space")
+        self.wait_gone("dialog", "About")
         for name in ("Return", "o", "O", "alt+o"):
             with self.subTest(key=name):
-                about = self.window("dialog", "About") or self.open_about()
+                self.open_about()
                 key(name)
                 self.wait_gone("dialog", "About")
 

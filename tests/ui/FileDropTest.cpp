@@ -102,11 +102,18 @@ private slots:
         QFETCH(Urls, urls);
         QFETCH(QString, text);
         const auto data = Carrying(urls, text);
+        // A drop taken by mistake would open its file, and a box over it.
+        int boxes = 0;
+        const ModalWatcher watcher([&](QWidget& box) {
+            ++boxes;
+            CloseMessageBox(box);
+        });
         QVERIFY(!Drop(window.Form(), *data));
         QVERIFY(!Drop(*window.edtSource(), *data));
         QVERIFY(!Drop(*window.edtDest(), *data));
         QCOMPARE(window.edtSource()->text(), QString());
         QCOMPARE(window.edtDest()->text(), QString());
+        QCOMPARE(boxes, 0);
     }
 
     // The source field inserts no text: its drop is the window's.

@@ -61,7 +61,7 @@ private slots:
         const auto scaled = [ratio](int value) { return qRound(value * ratio); };
         QCOMPARE(caption, QString("About"));
         QCOMPARE(texts.mid(0, 3),
-                 QStringList({"Pairvane", "A quick and dirty utility to swap byte ordering", "Version 1.0.0.0"}));
+                 QStringList({"Pairvane", "A quick and dirty utility to swap byte ordering", "Version " PAIRVANE_VERSION}));
         QVERIFY(!texts[3].isEmpty());
         QCOMPARE(client, QSize(scaled(233), scaled(153)));
         QCOMPARE(button, QRect(scaled(80), scaled(120), scaled(75), scaled(25)));
@@ -71,22 +71,26 @@ private slots:
         QCOMPARE(after, 0);
     }
 
+    // Only the keys of its button close it; Ctrl+O is no access key.
     void closesLikeItsButton_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
-        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier);
-        QTest::newRow("O") << int(Qt::Key_O) << int(Qt::NoModifier);
-        QTest::newRow("Shift+O") << int(Qt::Key_O) << int(Qt::ShiftModifier);
-        QTest::newRow("Alt+Shift+O") << int(Qt::Key_O) << int(Qt::AltModifier | Qt::ShiftModifier);
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << true;
+        QTest::newRow("O") << int(Qt::Key_O) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+O") << int(Qt::Key_O) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Alt+Shift+O") << int(Qt::Key_O) << int(Qt::AltModifier | Qt::ShiftModifier) << true;
+        QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << false;
     }
     void closesLikeItsButton()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        bool closedByKey = false;
+        QFETCH(bool, closes);
+        bool checked = false;
         int whileOpen = 0;
         int after = 0;
         ShowAbout([&](TfrmAbout& about) {
@@ -94,11 +98,17 @@ private slots:
             about.activateWindow();
             QTRY_COMPARE(QApplication::activeWindow(), &about);
             QTest::keyClick(about.focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            // A space press is a button release away from a click.
-            QTRY_VERIFY_WITH_TIMEOUT(!about.isVisible(), 1000);
-            closedByKey = true;
+            if (closes) {
+                // A space press is a button release away from a click.
+                QTRY_VERIFY_WITH_TIMEOUT(!about.isVisible(), 1000);
+            } else {
+                // Whatever the key set going has run once the queue is empty.
+                QCoreApplication::processEvents();
+                QVERIFY(about.isVisible());
+            }
+            checked = true;
         }, &whileOpen, &after);
-        QVERIFY(closedByKey);
+        QVERIFY(checked);
         QCOMPARE(after, 0);
     }
 

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/Forms.h"
+#include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "ufrmMain.h"
 
@@ -514,8 +515,43 @@ private slots:
         QCOMPARE(boxes[0].text, "Cannot open file \"" + QDir::currentPath() + "/  \". No such file or directory.");
     }
 
+    // A file given to the program is named by its bytes; one whose name Qt
+    // cannot hold is refused with a pointer to the terminal, not opened as
+    // another name that does not exist.
+    void fileGivenAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.rom") << true;
+        QTest::newRow("not UTF-8") << QByteArray("\xff.rom") << false;
+    }
+    void fileGivenAtStart()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, shown);
+        const QByteArray path = QFile::encodeName(window.Path(QString())) + name;
+        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(file >= 0);
+        QCOMPARE(::write(file, "ab", 2), ssize_t(2));
+        ::close(file);
+        QStringList boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box).text; });
+
+        window.Form().OpenSourceFromCommandLine(path);
+
+        if (shown) {
+            QCOMPARE(boxes, QStringList());
+            QCOMPARE(QFile::encodeName(window.edtSource()->text()), path);
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].contains("cannot show the name") && boxes[0].contains("pairvane --convert"), qPrintable(boxes[0]));
+            QCOMPARE(window.edtSource()->text(), QString());
+            QCOMPARE(window.edtDest()->text(), QString());
+        }
+    }
+
     // A file name is shown as it is, never read as markup; and no box is
-    // narrower than its title needs.
+    // narrower than its title needs, not even one whose text is shorter.
     void messagesArePlainTextAndWideEnough()
     {
         const QString marked = window.Path("<b>x</b>&lt;.rom");
@@ -526,12 +562,19 @@ private slots:
         window.btnGo()->click();
         window.edtSource()->clear();
         window.btnGo()->click();
+        WriteFile(window.Path("in.rom"), "ab");
+        window.edtSource()->setText(window.Path("in.rom"));
+        window.btnGo()->click();
 
-        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.size(), 3);
         QCOMPARE(boxes[0].textFormat, Qt::PlainText);
         QVERIFY(boxes[0].text.contains("<b>x</b>&lt;.rom"));
-        QCOMPARE(boxes[1].textFormat, Qt::PlainText);
-        QVERIFY(boxes[1].width >= QFontMetrics(QApplication::font()).horizontalAdvance(boxes[1].title) + 40);
+        QCOMPARE(boxes[2].text, QString("Done!"));
+        for (const SeenBox& box : boxes) {
+            QCOMPARE(box.textFormat, Qt::PlainText);
+            const int titleNeeds = QFontMetrics(QApplication::font()).horizontalAdvance(box.title) + MessageBoxTitleBarExtra;
+            QVERIFY2(box.width >= titleNeeds, qPrintable(box.text));
+        }
     }
     // Closed during a run, the window stays until the run has saved; its "Done!"
     // ends at once, and then the loop ends.

@@ -6,13 +6,6 @@
 #include <QSpacerItem>
 #include <QStyle>
 
-namespace {
-
-// Room in a title bar beside the title's text: the icon, the close box and the frame's margins.
-constexpr int TitleBarExtra = 96;
-
-}
-
 TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text)
     : QMessageBox(icon, title, text, QMessageBox::Ok)
 {
@@ -21,7 +14,7 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text)
     setEscapeButton(QMessageBox::Ok);
     // QMessageBox sizes itself to its text; a spacer across the bottom is what widens it.
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        const int titleWidth = fontMetrics().horizontalAdvance(title) + TitleBarExtra;
+        const int titleWidth = fontMetrics().horizontalAdvance(title) + MessageBoxTitleBarExtra;
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }

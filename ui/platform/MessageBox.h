@@ -6,6 +6,9 @@
 // cancel button, its text shown as plain text (a file name is never markup),
 // at least as wide as its title needs, and centred on the screen rather than
 // over the active window.
+// Room in a title bar beside the title's text: the icon, the close box and the frame's margins.
+inline constexpr int MessageBoxTitleBarExtra = 96;
+
 class TMessageBox : public QMessageBox {
 public:
     TMessageBox(Icon icon, const QString& title, const QString& text);
