@@ -6,30 +6,21 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// The file a save to path would land on, a link not yet pointing anywhere too.
-std::string Target(const std::string& path)
-{
-    try {
-        return FollowLinks(path);
-    } catch (const EStreamError&) {
-        // A link that may not be followed fails its own save or load; only its name is left.
-        return path;
-    }
-}
-
-}
-
 TFilePlace::TFilePlace(const std::string& path)
 {
-    const std::string target = Target(path);
-    const std::string folder = FolderPrefix(target);
-    name_ = target.substr(folder.size());
-    folder_ = IdentityOf(folder.empty() ? "." : folder);
-    if (!folder_)
-        missingFolder_ = FullPath(folder);
-    file_ = IdentityOf(target);
+    try {
+        // Where a save would land, links followed as the save follows them.
+        const TDestination place = ResolveDestination(path);
+        struct stat folder {};
+        if (::fstat(place.folder.get(), &folder) == 0)
+            folder_ = Identity{folder.st_dev, folder.st_ino};
+        name_ = place.name;
+        if (place.existing)
+            file_ = Identity{place.info.st_dev, place.info.st_ino};
+    } catch (const EStreamError&) {
+        // A folder that is missing or may not be reached fails its own save or load; only the text is left.
+        missingFolder_ = FullPath(path);
+    }
 }
 
 bool TFilePlace::IsSame(const TFilePlace& other) const
@@ -37,12 +28,4 @@ bool TFilePlace::IsSame(const TFilePlace& other) const
     if (file_ && other.file_ && *file_ == *other.file_)
         return true;
     return folder_ == other.folder_ && missingFolder_ == other.missingFolder_ && name_ == other.name_;
-}
-
-std::optional<TFilePlace::Identity> TFilePlace::IdentityOf(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return Identity{info.st_dev, info.st_ino};
 }

@@ -20,10 +20,8 @@ private:
         ino_t inode;
         bool operator==(const Identity&) const = default;
     };
-    static std::optional<Identity> IdentityOf(const std::string& path);
-
     std::optional<Identity> folder_;
-    // The folder's full path as text, where it cannot be found to be told apart otherwise.
+    // The full path as text, where its folder cannot be found to be told apart otherwise.
     std::string missingFolder_;
     std::string name_;
     std::optional<Identity> file_;

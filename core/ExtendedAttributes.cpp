@@ -1,5 +1,6 @@
 #include "ExtendedAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <sys/xattr.h>
@@ -27,21 +28,33 @@ bool ReadGrowing(std::vector<char>& buffer, Query query)
     return false;
 }
 
+std::vector<std::string> Split(const std::vector<char>& names)
+{
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < names.size(); at += list.back().size() + 1)
+        list.emplace_back(&names[at]);
+    return list;
 }
 
-void CopyExtendedAttributes(int folder, const std::string& name, int toFile) noexcept
+}
+
+void CopyExtendedAttributes(const std::string& fromPath, int toFile) noexcept
 {
     try {
-        // The folder's descriptor keeps the path short, however long the real one is.
-        const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
-        std::vector<char> names;
-        if (!ReadGrowing(names, [&](char* data, std::size_t size) { return ::llistxattr(path.c_str(), data, size); }))
+        std::vector<char> buffer;
+        if (!ReadGrowing(buffer, [&](char* data, std::size_t size) { return ::listxattr(fromPath.c_str(), data, size); }))
             return;
+        const std::vector<std::string> names = Split(buffer);
         std::vector<char> value;
-        for (std::size_t at = 0; at < names.size(); at += std::char_traits<char>::length(&names[at]) + 1) {
-            const char* attribute = &names[at];
-            if (ReadGrowing(value, [&](char* data, std::size_t size) { return ::lgetxattr(path.c_str(), attribute, data, size); }))
-                ::fsetxattr(toFile, attribute, value.data(), value.size(), 0);
+        for (const std::string& name : names) {
+            if (ReadGrowing(value, [&](char* data, std::size_t size) { return ::getxattr(fromPath.c_str(), name.c_str(), data, size); }))
+                ::fsetxattr(toFile, name.c_str(), value.data(), value.size(), 0);
+        }
+        if (!ReadGrowing(buffer, [&](char* data, std::size_t size) { return ::flistxattr(toFile, data, size); }))
+            return;
+        for (const std::string& name : Split(buffer)) {
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                ::fremovexattr(toFile, name.c_str());
         }
     } catch (...) {
         // Only memory for the names can fail here, and the attributes are a courtesy.

@@ -15,16 +15,23 @@ namespace {
 
 constexpr std::chrono::milliseconds WaitSlice{10};
 
-// What the new file keeps of the old one. The owner goes first: a change of
-// owner clears the set-id bits that the mode then restores.
-void KeepMetadata(int folder, const std::string& name, const struct stat& old, int file, const std::string& path)
+// What the new file keeps of the old one, before it takes the name. The owner
+// goes first: a change of owner clears the set-id bits that the mode then
+// restores. The attributes come from the held file, through /proc; without it
+// they are left out.
+void KeepMetadata(int old, const struct stat& info, int file, const std::string& path)
 {
     // An ordinary user may still give the file a group it belongs to; a refusal costs only the group.
-    const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
-    static_cast<void>(::fchown(file, owner, old.st_gid));
-    CopyExtendedAttributes(folder, name, file);
-    if (::fchmod(file, old.st_mode & 07777) != 0)
+    const uid_t owner = ::geteuid() == 0 ? info.st_uid : static_cast<uid_t>(-1);
+    static_cast<void>(::fchown(file, owner, info.st_gid));
+    CopyExtendedAttributes("/proc/self/fd/" + std::to_string(old), file);
+    if (::fchmod(file, info.st_mode & 07777) != 0)
         throw EFCreateError(path, errno);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void SyncRename(int folder)
@@ -44,38 +51,36 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     : path_(path)
     , pump_(pump)
     , folder_{FileDescriptor(-1), false}
+    , old_(-1)
     , device_(-1)
 {
-    const std::string target = FollowLinks(path);
-    const std::string folderPath = FolderPrefix(target);
-    name_ = target.substr(folderPath.size());
-    if (name_.empty())
-        throw EFCreateError(path, EISDIR);
-
-    const char* folderName = folderPath.empty() ? "." : folderPath.c_str();
-    folder_ = {FileDescriptor(::open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), true};
-    if (!folder_.descriptor) {
-        // A folder that may be entered but not listed still takes new files; it cannot be synced.
-        folder_ = {FileDescriptor(::open(folderName, O_PATH | O_DIRECTORY | O_CLOEXEC)), false};
-        if (!folder_.descriptor)
-            throw EFCreateError(path, errno);
-    }
+    TDestination destination = ResolveDestination(path);
+    name_ = destination.name;
+    // The held folder is only a place; syncing it takes one opened for reading, which a folder that may be
+    // entered but not listed refuses: it still takes new files.
+    FileDescriptor readable(::openat(destination.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_ = readable ? Folder{std::move(readable), true} : Folder{std::move(destination.folder), false};
     const int at = folder_.descriptor.get();
 
-    exists_ = ::fstatat(at, name_.c_str(), &existing_, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists_ && S_ISDIR(existing_.st_mode))
-        throw EFCreateError(path, EISDIR);
+    exists_ = static_cast<bool>(destination.existing);
+    existing_ = destination.info;
     // Renaming over a device or a pipe would put a plain file in its place.
     // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
     if (exists_ && !S_ISREG(existing_.st_mode)) {
-        device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const int follow = destination.throughProc ? 0 : O_NOFOLLOW;
+        device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
         if (!device_)
             throw EFCreateError(path, errno);
+        // Another user may have swapped the name since it was looked at; nothing is written then.
+        struct stat opened {};
+        if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
+            throw EFCreateError(path, EAGAIN);
         direct_ = true;
         return;
     }
+    old_ = std::move(destination.existing);
     // A rename needs only the folder's permission; the file's own must be asked for.
-    if (exists_ && ::faccessat(at, name_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists_ && ::faccessat(old_.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
         throw EFCreateError(path, errno);
     temporary_ = std::make_unique<TTemporaryFile>(at, path);
 }
@@ -130,13 +135,18 @@ void TFileReplacement::Commit()
     }
     const int file = temporary_->File().get();
     if (exists_)
-        KeepMetadata(folder_.descriptor.get(), name_, existing_, file, path_);
+        KeepMetadata(old_.get(), existing_, file, path_);
+    else
+        temporary_->TakeCreationMode();
     SyncFully(file);
-    // Held past the rename, so that the old content is freed only when this lets go of it.
-    FileDescriptor old(exists_ ? ::openat(folder_.descriptor.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were taken.
+    struct stat now {};
+    if (exists_ && (::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, existing_)))
+        throw EFCreateError(path_, EAGAIN);
     temporary_->ReplaceName(name_);
     temporary_.reset();
     if (folder_.syncable)
         SyncRename(folder_.descriptor.get());
-    CloseWhilePumping(std::move(old), pump_);
+    // Held past the rename, so that the old content is freed only when this lets go of it.
+    CloseWhilePumping(std::move(old_), pump_);
 }

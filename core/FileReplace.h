@@ -46,6 +46,8 @@ private:
     std::string name_;
     bool exists_ = false;
     bool direct_ = false;
+    // The file to be replaced, held so that what is checked and kept is that file and not what a name leads to later.
+    FileDescriptor old_;
     struct stat existing_ {};
     FileDescriptor device_;
     std::unique_ptr<TTemporaryFile> temporary_;

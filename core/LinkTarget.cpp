@@ -3,7 +3,10 @@
 #include "StreamErrors.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <deque>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -12,51 +15,154 @@ namespace {
 // As many as the kernel follows in one lookup.
 constexpr int MaxLinkHops = 40;
 
-std::string ReadLink(const std::string& path)
+std::deque<std::string> Components(const std::string& path)
+{
+    std::deque<std::string> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+FileDescriptor OpenAt(int folder, const std::string& name, int flags)
+{
+    return FileDescriptor(::openat(folder, name.c_str(), flags | O_CLOEXEC));
+}
+
+// Read from the link's own descriptor, so that it is the link whose owner was checked.
+std::string ReadLink(int link)
 {
     std::vector<char> target(256);
     for (;;) {
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
+        const ssize_t length = ::readlinkat(link, "", target.data(), target.size());
+        if (length <= 0) {
+            // The kernel takes an empty link for a missing name.
+            if (length == 0)
+                errno = ENOENT;
             return {};
+        }
         if (static_cast<std::size_t>(length) < target.size())
             return std::string(target.data(), static_cast<std::size_t>(length));
         target.resize(target.size() * 2);
     }
 }
 
-bool MayFollow(const std::string& linkPath, const struct stat& link)
+bool MayFollow(int folder, const struct stat& link)
 {
-    const std::string folderPath = FolderPrefix(linkPath);
-    struct stat folder {};
-    if (::stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0)
-        return true;
-    const bool stickyAndOpenToAll = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !stickyAndOpenToAll || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return false;
+    const bool stickyAndOpenToAll = (info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !stickyAndOpenToAll || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// Its links lead to descriptors and processes, named by text that is no path.
+bool InProc(int folder)
+{
+    struct statfs info {};
+    return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }
 
-std::string FolderPrefix(const std::string& path)
+TDestination ResolveDestination(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+    if (path.empty())
+        throw EFCreateError(path, ENOENT);
+    std::deque<std::string> rest = Components(path);
+    // A trailing slash asks for a folder, whatever the last name holds.
+    const bool folderAsked = path.back() == '/';
+    TDestination destination;
+    destination.folder = OpenAt(AT_FDCWD, path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!destination.folder)
+        throw EFCreateError(path, errno);
+    int hops = 0;
+    // A file reached through /proc, to be found again at the end of its name.
+    struct stat reached {};
+    bool mustReach = false;
 
-std::string FollowLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int hop = 0;; ++hop) {
-        struct stat link {};
-        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return current;
-        if (hop == MaxLinkHops)
-            throw EFCreateError(path, ELOOP);
-        if (!MayFollow(current, link))
-            throw EFCreateError(path, EACCES);
-        const std::string target = ReadLink(current);
-        if (target.empty())
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        const int folder = destination.folder.get();
+        const bool last = rest.empty() && !folderAsked && name != "." && name != "..";
+        FileDescriptor step = OpenAt(folder, name, O_PATH | O_NOFOLLOW);
+        if (!step) {
+            if (last && errno == ENOENT && !mustReach) {
+                destination.name = name;
+                return destination;
+            }
             throw EFCreateError(path, errno);
-        current = target.front() == '/' ? target : FolderPrefix(current) + target;
+        }
+        struct stat info {};
+        if (::fstat(step.get(), &info) != 0)
+            throw EFCreateError(path, errno);
+
+        if (S_ISLNK(info.st_mode)) {
+            if (++hops > MaxLinkHops)
+                throw EFCreateError(path, ELOOP);
+            if (InProc(folder)) {
+                FileDescriptor object = OpenAt(folder, name, O_PATH);
+                if (!object || ::fstat(object.get(), &info) != 0)
+                    throw EFCreateError(path, errno);
+                if (S_ISDIR(info.st_mode)) {
+                    destination.folder = std::move(object);
+                    continue;
+                }
+                if (!last)
+                    throw EFCreateError(path, ENOTDIR);
+                if (!S_ISREG(info.st_mode)) {
+                    destination.name = name;
+                    destination.existing = std::move(object);
+                    destination.info = info;
+                    destination.throughProc = true;
+                    return destination;
+                }
+                // A file is replaced under its own name, which the link shows while the file has one.
+                reached = info;
+                mustReach = true;
+            } else if (!MayFollow(folder, info)) {
+                throw EFCreateError(path, EACCES);
+            }
+            const std::string target = ReadLink(step.get());
+            if (target.empty())
+                throw EFCreateError(path, errno);
+            std::deque<std::string> parts = Components(target);
+            // A link ending in a slash asks for a folder as the trailing slash does.
+            if (last && target.back() == '/')
+                parts.push_back(".");
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            if (target.front() == '/') {
+                destination.folder = OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+                if (!destination.folder)
+                    throw EFCreateError(path, errno);
+            }
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (last)
+                throw EFCreateError(path, EISDIR);
+            destination.folder = std::move(step);
+            continue;
+        }
+        if (!last)
+            throw EFCreateError(path, ENOTDIR);
+        if (mustReach && !SameFile(info, reached))
+            throw EFCreateError(path, ENOENT);
+        destination.name = name;
+        destination.existing = std::move(step);
+        destination.info = info;
+        return destination;
     }
+    throw EFCreateError(path, EISDIR);
 }

@@ -1,13 +1,28 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <string>
+#include <sys/stat.h>
 
-// The file that path names once every symbolic link in its last place is
-// followed; it need not exist. Links are followed as the kernel's
-// protected_symlinks rule would have it, so that in a sticky world-writable
-// folder a link planted by another user cannot aim a save at someone else's
-// file. Throws EFCreateError naming path for a loop or a refused link.
-std::string FollowLinks(const std::string& path);
+// Where a save to a path lands: the folder that holds the last name, and what
+// that name holds now. Every link on the way, in a folder's place as in the
+// last, is followed as the kernel's protected_symlinks rule would have it, so
+// that in a sticky world-writable folder a link planted by another user cannot
+// aim a save at someone else's file or folder. Each step is opened without
+// following and then looked at, so that what was checked is what is used.
+// Links under /proc (a process's descriptors and the like) are opened as the
+// kernel resolves them, never read as text; a file reached so is found again
+// by its name. Throws EFCreateError naming path, with the system's own reason.
+struct TDestination {
+    // Opened O_PATH.
+    FileDescriptor folder{-1};
+    std::string name;
+    // What name holds, opened O_PATH without following; closed when it holds nothing.
+    FileDescriptor existing{-1};
+    struct stat info {};
+    // name is a link under /proc, to be opened through, not held.
+    bool throughProc = false;
+};
 
-// The folder part of a path with its last slash, or nothing for a bare name.
-std::string FolderPrefix(const std::string& path);
+TDestination ResolveDestination(const std::string& path);

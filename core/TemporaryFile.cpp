@@ -7,18 +7,34 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MaxNameTries = 100;
-constexpr std::array CleanupSignals{SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process, but SIGKILL and SIGSTOP which cannot be caught; the
+// faults too, since their handler returns to the fault and dies by it then.
+constexpr std::array CleanupSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                    SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSYS, SIGTRAP,
+                                    SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSTKFLT};
+
+template <typename Action>
+void ForEachCleanupSignal(Action action)
+{
+    for (const int signalNumber : CleanupSignals)
+        action(signalNumber);
+    // The real-time ones end the process too; those below SIGRTMIN are the C library's own.
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        action(signalNumber);
+}
 
 // What the signal handler removes: plain data, since only async-signal-safe calls may use it.
 volatile std::sig_atomic_t pendingFolder = -1;
 char pendingName[32];
-std::array<struct sigaction, CleanupSignals.size()> previousActions;
+std::array<struct sigaction, NSIG> previousActions;
 
 void RemovePendingAndDie(int signalNumber)
 {
@@ -36,21 +52,38 @@ void GuardName(int folder, const std::string& name)
     pendingFolder = folder;
     struct sigaction action {};
     action.sa_handler = RemovePendingAndDie;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < CleanupSignals.size(); ++i) {
-        ::sigaction(CleanupSignals[i], nullptr, &previousActions[i]);
-        if (previousActions[i].sa_handler == SIG_DFL)
-            ::sigaction(CleanupSignals[i], &action, nullptr);
-    }
+    // A second signal must not end the process before the first one's removal.
+    sigfillset(&action.sa_mask);
+    ForEachCleanupSignal([&](int signalNumber) {
+        ::sigaction(signalNumber, nullptr, &previousActions[static_cast<std::size_t>(signalNumber)]);
+        if (previousActions[static_cast<std::size_t>(signalNumber)].sa_handler == SIG_DFL)
+            ::sigaction(signalNumber, &action, nullptr);
+    });
 }
 
 void Unguard()
 {
-    for (std::size_t i = 0; i < CleanupSignals.size(); ++i) {
-        if (previousActions[i].sa_handler == SIG_DFL)
-            ::sigaction(CleanupSignals[i], &previousActions[i], nullptr);
-    }
+    ForEachCleanupSignal([](int signalNumber) {
+        const struct sigaction& previous = previousActions[static_cast<std::size_t>(signalNumber)];
+        if (previous.sa_handler == SIG_DFL)
+            ::sigaction(signalNumber, &previous, nullptr);
+    });
     pendingFolder = -1;
+}
+
+// Without changing it, where /proc shows it; else as umask() gives it, which may race with another
+// thread creating a file in the instant it is changed.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask;
 }
 
 // Short and fixed in length, whatever the name it will replace.
@@ -101,7 +134,8 @@ TTemporaryFile::~TTemporaryFile()
 void TTemporaryFile::CreateNamed()
 {
     TakeUniqueName([this](const std::string& name) {
-        file_ = FileDescriptor(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        // Others may read it once it is whole and has the old file's mode, not while it is written.
+        file_ = FileDescriptor(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         return static_cast<bool>(file_);
     });
 }
@@ -133,10 +167,25 @@ void TTemporaryFile::TakeUniqueName(Create create)
     throw EFCreateError(pathForMessages_, EEXIST);
 }
 
+void TTemporaryFile::TakeCreationMode()
+{
+    if (procPath_.empty() && ::fchmod(file_.get(), 0666 & ~CurrentUmask()) != 0)
+        throw EFCreateError(pathForMessages_, errno);
+}
+
 void TTemporaryFile::ReplaceName(const std::string& name)
 {
-    if (name_.empty())
+    if (name_.empty()) {
+        // Where nothing has the name yet, taking it at once leaves no hidden name for a kill to strand.
+        if (::linkat(AT_FDCWD, procPath_.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (!file_.Close())
+                throw EWriteError();
+            return;
+        }
+        if (errno != EEXIST)
+            throw EFCreateError(pathForMessages_, errno);
         LinkUnnamed();
+    }
     if (!file_.Close())
         throw EWriteError();
     if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0)

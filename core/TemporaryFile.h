@@ -6,11 +6,13 @@
 
 // A file's new content, written where no one sees it and put in place of the
 // old one by a single rename. Where the file system can hold a file with no
-// name (O_TMPFILE), nothing of it is left whatever ends the process; elsewhere
-// it has a short hidden name, removed on failure and on SIGINT, SIGTERM or
-// SIGHUP. Names are taken relative to the folder's descriptor, so a path near
-// the system's limit is never lengthened. Failures throw EFCreateError naming
-// pathForMessages.
+// name (O_TMPFILE), it is named only once whole: straight by the destination's
+// name when that is free, else by a short hidden one renamed over the old file
+// at once. Elsewhere it has a hidden name from the start, open to its owner
+// alone. A hidden name is removed on failure and on every signal that ends the
+// process by default; only SIGKILL can still leave one. Names are taken
+// relative to the folder's descriptor, so a path near the system's limit is
+// never lengthened. Failures throw EFCreateError naming pathForMessages.
 class TTemporaryFile {
 public:
     TTemporaryFile(int folder, const std::string& pathForMessages);
@@ -19,6 +21,10 @@ public:
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     FileDescriptor& File() { return file_; }
+
+    // For a file that replaces none: the mode creating it would have given,
+    // which a file made private while written did not get.
+    void TakeCreationMode();
 
     // Closes the written, synced content and gives it the name in the folder,
     // replacing what had it. EWriteError when closing reports a failure.

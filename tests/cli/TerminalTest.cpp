@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sched.h>
 #include <set>
+#include <sstream>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -494,5 +500,122 @@ TEST_P(ShortReportingSource, IsReadToItsEnd)
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
     testing::Values(3, 4, 65'535, 65'536, 65'537, 262'143, 262'144, 262'145, 786'433),
     [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+
+}
+
+namespace {
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path == nullptr ? "" : path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// For a child: empties /proc in a mount namespace of its own, so that the
+// program must name its new file from the start.
+bool HideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+struct SyncOrder {
+    const char* name;
+    bool destinationExists;
+    bool withoutProc;
+};
+
+void PrintTo(const SyncOrder& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class SaveSyncOrder : public testing::TestWithParam<SyncOrder> {};
+
+// A crash must find either the old file or the whole new one under the name:
+// the new content is synced after its last write and before any link or
+// rename names it, and the folder after the last of those.
+TEST_P(SaveSyncOrder, ContentIsOnDiskBeforeItTakesTheName)
+{
+    const std::string strace = FindProgram("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    if (GetParam().withoutProc && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide /proc";
+    TempFolder folder;
+    Bytes source(600 * 1024);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 13);
+    WriteBytes(folder / "game.v64", source);
+    if (GetParam().destinationExists)
+        WriteBytes(folder / "dest.bin", Even);
+    const std::string trace = folder / "trace";
+    const std::vector<std::string> arguments{"-f", "-o", trace, "-e", "trace=openat,write,fsync,fdatasync,linkat,renameat,renameat2",
+                                             PAIRVANE_BINARY, "--convert", "-o", "dest.bin", "game.v64"};
+
+    constexpr int CannotHideProc = 77;
+    const int status = InChild([&] {
+        if (GetParam().withoutProc && !HideProc())
+            return CannotHideProc;
+        return RunProgram(folder.Path(), arguments, strace).status;
+    });
+    if (status == CannotHideProc)
+        GTEST_SKIP() << "cannot hide /proc here";
+    ASSERT_EQ(status, 0);
+    Bytes swapped = source;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    EXPECT_EQ(ReadBytes(folder / "dest.bin"), swapped);
+
+    const std::regex open(R"re(^\d+ +openat\(.*(O_TMPFILE|"\.pairvane-).*\) = (\d+))re");
+    const std::regex write(R"re(^\d+ +write\((\d+),)re");
+    const std::regex sync(R"re(^\d+ +f(?:data)?sync\((\d+)\) += 0)re");
+    const std::regex link(R"re(^\d+ +linkat\(AT_FDCWD, "/proc/self/fd/(\d+)", (\d+), "([^"]*)",[^)]*\) += 0)re");
+    const std::regex rename(R"re(^\d+ +renameat2?\(\d+, "\.pairvane-[^"]*", (\d+), "([^"]*)"[^)]*\) += 0)re");
+    std::ifstream lines(trace);
+    std::string content, namingFolder, lastName;
+    int index = 0, lastWrite = -1, contentSync = -1, firstNaming = -1, lastNaming = -1, folderSync = -1;
+    for (std::string line; std::getline(lines, line); ++index) {
+        std::smatch match;
+        if (content.empty() && std::regex_search(line, match, open)) {
+            content = match[2];
+        } else if (std::regex_search(line, match, write) && match[1] == content) {
+            lastWrite = index;
+        } else if (std::regex_search(line, match, sync)) {
+            if (match[1] == content && firstNaming < 0)
+                contentSync = index;
+            if (match[1] == namingFolder && lastNaming >= 0)
+                folderSync = index;
+        } else if (std::regex_search(line, match, link) && match[1] == content) {
+            firstNaming = firstNaming < 0 ? index : firstNaming;
+            lastNaming = index;
+            namingFolder = match[2];
+            lastName = match[3];
+        } else if (std::regex_search(line, match, rename)) {
+            firstNaming = firstNaming < 0 ? index : firstNaming;
+            lastNaming = index;
+            namingFolder = match[1];
+            lastName = match[2];
+        }
+    }
+    ASSERT_FALSE(content.empty()) << "no new file in the trace";
+    EXPECT_EQ(lastName, "dest.bin");
+    EXPECT_GE(lastWrite, 0);
+    EXPECT_GT(contentSync, lastWrite) << "the content is not synced after its last write";
+    EXPECT_GT(firstNaming, contentSync) << "the content is named before it is synced";
+    EXPECT_GT(folderSync, lastNaming) << "the folder is not synced after the name is given";
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"dest.bin", "game.v64", "trace"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaveSyncOrder,
+    testing::Values(SyncOrder{"UnnamedOverOld", true, false}, SyncOrder{"UnnamedNew", false, false},
+                    SyncOrder{"NamedOverOld", true, true}),
+    [](const testing::TestParamInfo<SyncOrder>& info) { return info.param.name; });
 
 }

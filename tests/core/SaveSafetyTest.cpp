@@ -1,6 +1,7 @@
 // A save must leave the old file whole whatever goes wrong: a failed write, a
 // folder or file the user may not write, a hostile link, a kill in the middle.
 #include "ConvertFile.h"
+#include "FileReplace.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
 
@@ -8,7 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
@@ -27,25 +30,48 @@ std::string CreateError(const std::string& path, const std::string& reason)
     return "Cannot create file \"" + path + "\". " + reason;
 }
 
-// A write that fails halfway (here the file size limit, EFBIG) must leave the
-// file it was to replace exactly as it was, and no temporary file behind.
-TEST(SaveSafety, FailedWriteLeavesExistingFileWhole)
+constexpr int CannotHideProc = 77;
+
+// For a child: makes /proc empty in a mount namespace of its own, as in a bare
+// chroot, where an unnamed file cannot be given a name.
+bool HideProc()
 {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+class SaveFailedWrite : public testing::TestWithParam<bool> {};
+
+// A write that fails halfway (here the file size limit, EFBIG) must leave the
+// file it was to replace exactly as it was, and no temporary file behind,
+// whether the temporary had a name (without /proc) or not.
+TEST_P(SaveFailedWrite, LeavesExistingFileWhole)
+{
+    const bool withoutProc = GetParam();
+    if (withoutProc && !IsRoot())
+        GTEST_SKIP() << "needs root to hide /proc";
     TempFolder folder;
     const Bytes original = Pattern(8192);
     WriteBytes(folder / "keep.bin", original);
 
     const int result = InChild([&] {
+        if (withoutProc && !HideProc())
+            return CannotHideProc;
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return ErrorMessage([&] { Save(Pattern(1 << 20), folder / "keep.bin"); }) == "Stream write error" ? 0 : 1;
     });
 
+    if (result == CannotHideProc)
+        GTEST_SKIP() << "cannot hide /proc here";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(folder / "keep.bin"), original);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"keep.bin"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaveFailedWrite, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; });
 
 struct Refusal {
     const char* name;
@@ -112,7 +138,10 @@ TEST(SaveSafety, RootMayReplaceReadOnlyFile)
 
 struct PlantedLink {
     const char* name;
+    uid_t folderOwner;
     uid_t linkOwner;
+    // A link in a folder's place on the way, rather than the last name.
+    bool folderLink;
     bool followed;
 };
 
@@ -124,45 +153,90 @@ void PrintTo(const PlantedLink& row, std::ostream* out)
 class SaveThroughStickyFolder : public testing::TestWithParam<PlantedLink> {};
 
 // In a sticky folder open to all (/tmp), root follows a link only when root or
-// the folder's owner made it, as the kernel's protected_symlinks rule does.
+// the folder's owner made it, as the kernel's protected_symlinks rule does,
+// whether the link stands for the file or for a folder on the way to it.
 TEST_P(SaveThroughStickyFolder, FollowsOnlyTrustedLinks)
 {
     if (!IsRoot())
         GTEST_SKIP() << "needs root to plant another user's link";
     TempFolder folder;
     ::chmod(folder.Path().c_str(), 0755);
-    fs::create_directory(folder / "shared");
-    ::chmod((folder / "shared").c_str(), 01777);
-    const std::string victim = folder / "victim.bin";
+    const std::string shared = folder / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    ASSERT_EQ(::chown(shared.c_str(), GetParam().folderOwner, GetParam().folderOwner), 0);
+    fs::create_directory(folder / "private");
+    ::chmod((folder / "private").c_str(), 0700);
+    const std::string victim = folder / "private/victim.bin";
     WriteBytes(victim, Pattern(100));
-    const std::string link = folder / "shared/out.bin";
-    fs::create_symlink(victim, link);
+    const std::string link = GetParam().folderLink ? shared + "/evildir" : shared + "/out.bin";
+    fs::create_symlink(GetParam().folderLink ? folder / "private" : victim, link);
     ASSERT_EQ(::lchown(link.c_str(), GetParam().linkOwner, GetParam().linkOwner), 0);
+    const std::string destination = GetParam().folderLink ? link + "/victim.bin" : link;
 
-    const std::string message = ErrorMessage([&] { Save({1, 2}, link); });
+    const std::string message = ErrorMessage([&] { Save({1, 2}, destination); });
 
     if (GetParam().followed) {
         EXPECT_EQ(message, "no error");
         EXPECT_EQ(ReadBytes(victim), (Bytes{1, 2}));
     } else {
-        EXPECT_EQ(message, CreateError(link, "Permission denied"));
+        EXPECT_EQ(message, CreateError(destination, "Permission denied"));
         EXPECT_EQ(ReadBytes(victim), Pattern(100));
     }
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(folder / "private"), std::vector<std::string>{"victim.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, SaveThroughStickyFolder,
-    testing::Values(PlantedLink{"OtherUser", NobodyId, false}, PlantedLink{"FolderOwner", 0, true}),
+    testing::Values(PlantedLink{"OtherUser", 0, NobodyId, false, false}, PlantedLink{"FolderOwner", 0, 0, false, true},
+                    PlantedLink{"FolderOwnerNotTheSaver", NobodyId, NobodyId, false, true},
+                    PlantedLink{"OtherUserFolderLink", 0, NobodyId, true, false},
+                    PlantedLink{"FolderOwnerFolderLink", NobodyId, NobodyId, true, true}),
     [](const testing::TestParamInfo<PlantedLink>& info) { return info.param.name; });
 
-constexpr int CannotHideProc = 77;
-
-// For a child: makes /proc empty in a mount namespace of its own, as in a bare
-// chroot, where an unnamed file cannot be given a name.
-bool HideProc()
+// Another user flipping a name in a sticky folder between a pipe and a link to
+// root's file must never get root to write into that file: what is looked at
+// and what is opened are one.
+TEST(SaveSafety, NameFlippedToALinkIsNeverWrittenThrough)
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to race another user";
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string shared = folder / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = folder / "victim.bin";
+    WriteBytes(victim, Pattern(100));
+    ::chmod(victim.c_str(), 0600);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t flipper = ::fork();
+    if (flipper == 0) {
+        ::close(ready[0]);
+        if (!BecomeNobody() || ::mkfifo((shared + "/race.bin").c_str(), 0666) != 0
+            || ::symlink(victim.c_str(), (shared + "/flip").c_str()) != 0)
+            ::_exit(2);
+        ::close(ready[1]);
+        for (;;)
+            ::renameat2(AT_FDCWD, (shared + "/flip").c_str(), AT_FDCWD, (shared + "/race.bin").c_str(), RENAME_EXCHANGE);
+    }
+    ::close(ready[1]);
+    char ignored;
+    static_cast<void>(::read(ready[0], &ignored, 1));
+    ::close(ready[0]);
+
+    int written = 0;
+    for (int attempt = 0; attempt < 20000; ++attempt)
+        written += ErrorMessage([&] { Save({1, 2}, shared + "/race.bin"); }) == "no error";
+    ::kill(flipper, SIGKILL);
+    int status = 0;
+    ::waitpid(flipper, &status, 0);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the other user could not set up, status " << status;
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ReadBytes(victim), Pattern(100));
 }
 
 // Whether the save has a file open in the folder yet, by the child's descriptors.
@@ -204,6 +278,9 @@ TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
     if (child == 0) {
         if (GetParam().withoutProc && !HideProc())
             ::_exit(CannotHideProc);
+        // A signal that dumps core must not leave a core file where the tests run.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         TFileReplacement large(folder / "keep.bin");
         for (int i = 0; i < 512; ++i)
             large.Write(chunk.data(), chunk.size());
@@ -235,7 +312,12 @@ TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SaveKilled,
     testing::Values(Kill{"Kill", SIGKILL, false}, Kill{"Term", SIGTERM, false}, Kill{"TermNamed", SIGTERM, true},
-                    Kill{"HangUpNamed", SIGHUP, true}, Kill{"InterruptNamed", SIGINT, true}),
+                    Kill{"HangUpNamed", SIGHUP, true}, Kill{"InterruptNamed", SIGINT, true},
+                    Kill{"QuitNamed", SIGQUIT, true}, Kill{"User1Named", SIGUSR1, true}, Kill{"User2Named", SIGUSR2, true},
+                    Kill{"AlarmNamed", SIGALRM, true}, Kill{"VirtualAlarmNamed", SIGVTALRM, true},
+                    Kill{"ProfileNamed", SIGPROF, true}, Kill{"BrokenPipeNamed", SIGPIPE, true},
+                    Kill{"CpuLimitNamed", SIGXCPU, true}, Kill{"AbortNamed", SIGABRT, true},
+                    Kill{"RealTimeNamed", SIGRTMIN + 1, true}),
     [](const testing::TestParamInfo<Kill>& info) { return info.param.name; });
 
 // Where the file must be named from the start, a save that goes through still leaves nothing else.
@@ -257,6 +339,46 @@ TEST(SaveSafety, NamedTemporaryIsRenamedIntoPlace)
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(folder / "keep.bin"), (Bytes{1, 2, 3}));
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"keep.bin", "new.bin"}));
+}
+
+// Without /proc the temporary has a name while it is written: no one else may
+// read it then, and it takes the old file's mode, or a new file's, only before
+// it takes the destination's name.
+TEST(SaveSafety, NamedTemporaryIsPrivateUntilNamed)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to hide /proc";
+    TempFolder folder;
+    WriteBytes(folder / "old.bin", Pattern(10));
+    ::chmod((folder / "old.bin").c_str(), 0654);
+    const int result = InChild([&] {
+        if (!HideProc())
+            return CannotHideProc;
+        ::umask(022);
+        for (const char* name : {"old.bin", "new.bin"}) {
+            TFileReplacement destination(folder / name);
+            destination.Write(Pattern(10).data(), 10);
+            struct stat written {};
+            for (const std::string& entry : Names(folder.Path())) {
+                if (entry.rfind(".pairvane-", 0) == 0 && ::stat((folder / entry).c_str(), &written) == 0
+                    && (written.st_mode & 07777) != 0600)
+                    return 1;
+            }
+            if ((written.st_mode & 07777) != 0600)
+                return 2;
+            destination.Commit();
+        }
+        return 0;
+    });
+    if (result == CannotHideProc)
+        GTEST_SKIP() << "cannot hide /proc here";
+    ASSERT_EQ(result, 0) << "1: the temporary was open to others, 2: none was seen";
+    struct stat old {}, fresh {};
+    ASSERT_EQ(::stat((folder / "old.bin").c_str(), &old), 0);
+    ASSERT_EQ(::stat((folder / "new.bin").c_str(), &fresh), 0);
+    EXPECT_EQ(old.st_mode & 07777, 0654u);
+    EXPECT_EQ(fresh.st_mode & 07777, 0644u);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"new.bin", "old.bin"}));
 }
 
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <sys/stat.h>
@@ -74,6 +75,27 @@ TEST(SaveToFile, LinkIsFollowedAndStaysALink)
     EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"hop.bin", "target.bin"}));
 }
 
+class SaveThroughLongLink : public testing::TestWithParam<std::size_t> {};
+
+// A link's target read in pieces too short for it would aim the save elsewhere.
+TEST_P(SaveThroughLongLink, ReachesTheWholeTarget)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    WriteBytes(folder / "real/target.bin", Pattern(50));
+    // Runs of slashes count as one, so the length can be any.
+    const std::string target = "real" + std::string(GetParam() - 14, '/') + "target.bin";
+    ASSERT_EQ(target.size(), GetParam());
+    fs::create_symlink(target, folder / "link.bin");
+
+    Save({7, 7}, folder / "link.bin");
+
+    EXPECT_EQ(ReadBytes(folder / "real/target.bin"), (Bytes{7, 7}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"link.bin", "real"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SaveThroughLongLink, testing::Values(255u, 256u, 257u, 511u, 512u, 4000u));
+
 // Names of 255 bytes (the most a folder entry takes) and paths of 4095 (the
 // most the system takes) must save, new and in place: the temporary file's
 // name must not grow with the destination's.
@@ -121,6 +143,7 @@ TEST_P(SaveToFileCreateFailure, NamesTheDestinationAndCreatesNothing)
     fs::create_directory(folder / "sub");
     fs::create_symlink("loop-b", folder / "loop-a");
     fs::create_symlink("loop-a", folder / "loop-b");
+    WriteBytes(folder / "plain.bin", Pattern(4));
     const auto before = Names(folder.Path());
     const std::string destination = folder / GetParam().destination;
 
@@ -130,11 +153,15 @@ TEST_P(SaveToFileCreateFailure, NamesTheDestinationAndCreatesNothing)
     EXPECT_EQ(Names(folder.Path()), before);
     EXPECT_TRUE(Names(folder / "sub").empty());
     EXPECT_TRUE(fs::is_symlink(folder / "loop-a"));
+    EXPECT_EQ(ReadBytes(folder / "plain.bin"), Pattern(4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, SaveToFileCreateFailure,
     testing::Values(CreateFailure{"Folder", "sub", "Is a directory"},
                     CreateFailure{"FolderWithSlash", "sub/", "Is a directory"},
+                    CreateFailure{"MissingWithSlash", "nonexist/", "No such file or directory"},
+                    CreateFailure{"FileWithSlash", "plain.bin/", "Not a directory"},
+                    CreateFailure{"FileAsFolderOnTheWay", "plain.bin/out.bin", "Not a directory"},
                     CreateFailure{"MissingFolder", "missing/out.bin", "No such file or directory"},
                     CreateFailure{"FileAsFolder", "loop-a/out.bin", "Too many levels of symbolic links"},
                     CreateFailure{"LinkLoop", "loop-a", "Too many levels of symbolic links"}),
@@ -211,6 +238,132 @@ TEST(SaveToFile, RootKeepsOwnerAndGroup)
     EXPECT_EQ(StatOf(path).st_gid, 100u);
 }
 
+// A POSIX access list in the kernel's form, as system.posix_acl_* holds it.
+struct AclEntry {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+};
+
+// A folder's default access list is for files made there, not for one that
+// replaces a file that had none: it would give others rights and take the
+// group's through its mask.
+TEST(SaveToFile, FolderDefaultAccessListDoesNotReachAReplacement)
+{
+    TempFolder folder;
+    constexpr std::uint32_t Bin = 2;
+    struct {
+        std::uint32_t version = 2;
+        AclEntry entries[5] = {{0x01, 7, ~0u}, {0x02, 6, Bin}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+    } defaults;
+    if (::setxattr(folder.Path().c_str(), "system.posix_acl_default", &defaults, sizeof defaults, 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    const std::string path = folder / "rom.bin";
+    WriteBytes(path, Pattern(10));
+    ::removexattr(path.c_str(), "system.posix_acl_access");
+    ::chmod(path.c_str(), 0660);
+
+    Save({1, 2}, path);
+
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2}));
+    EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), -1);
+    EXPECT_EQ(errno, ENODATA);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u);
+}
+
+class SaveKeepsSetIdBits : public testing::TestWithParam<mode_t> {};
+
+// Giving the file its owner clears the set-id bits, so the mode must come after.
+TEST_P(SaveKeepsSetIdBits, WhenRootReplacesAnotherUsersFile)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "only root may give a file away";
+    TempFolder folder;
+    const std::string path = folder / "tool";
+    WriteBytes(path, Pattern(10));
+    ::chown(path.c_str(), NobodyId, 100);
+    ::chmod(path.c_str(), GetParam());
+
+    Save({1, 2}, path);
+
+    EXPECT_EQ(StatOf(path).st_mode & 07777, GetParam());
+    EXPECT_EQ(StatOf(path).st_uid, NobodyId);
+    EXPECT_EQ(StatOf(path).st_gid, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveKeepsSetIdBits, testing::Values(02755, 04755, 06750, 02640));
+
+// A folder that may be entered but not listed (it cannot be synced) still takes a new file and a replacement.
+TEST(SaveToFile, FolderEnteredButNotListedTakesTheFile)
+{
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string inner = folder / "drop";
+    fs::create_directory(inner);
+    ::chown(inner.c_str(), NobodyId, NobodyId);
+    ::chmod(inner.c_str(), 0311);
+
+    const int result = InChild([&] {
+        if (!BecomeNobody())
+            return 2;
+        Save({1, 2}, inner + "/new.bin");
+        Save({3, 4}, inner + "/new.bin");
+        return 0;
+    });
+
+    ::chmod(inner.c_str(), 0755);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(inner + "/new.bin"), (Bytes{3, 4}));
+    EXPECT_EQ(Names(inner), std::vector<std::string>{"new.bin"});
+}
+
+// Links under /proc lead to open descriptors; their text is no path to follow
+// ("pipe:[4711]", "/x/all.bin (deleted)"), so they are opened as they are.
+class SaveThroughDescriptor : public testing::Test {
+protected:
+    static std::string Link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+    TempFolder folder;
+};
+
+TEST_F(SaveThroughDescriptor, PipeIsWrittenDirectly)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string message = ErrorMessage([&] { Save(Pattern(1000), Link(ends[1])); });
+    ::close(ends[1]);
+    Bytes received(2000);
+    const ssize_t got = ::read(ends[0], received.data(), received.size());
+    ::close(ends[0]);
+    EXPECT_EQ(message, "no error");
+    ASSERT_GE(got, 0);
+    received.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(received, Pattern(1000));
+}
+
+TEST_F(SaveThroughDescriptor, FileIsReplacedUnderItsOwnName)
+{
+    WriteBytes(folder / "all.bin", Pattern(100));
+    const int fd = ::open((folder / "all.bin").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string message = ErrorMessage([&] { Save({1, 2}, Link(fd)); });
+    ::close(fd);
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(ReadBytes(folder / "all.bin"), (Bytes{1, 2}));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"all.bin"});
+}
+
+TEST_F(SaveThroughDescriptor, FileWithoutNameIsRefused)
+{
+    WriteBytes(folder / "all.bin", Pattern(100));
+    const int fd = ::open((folder / "all.bin").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ::unlink((folder / "all.bin").c_str());
+    const std::string message = ErrorMessage([&] { Save({1, 2}, Link(fd)); });
+    ::close(fd);
+    EXPECT_EQ(message, "Cannot create file \"" + Link(fd) + "\". No such file or directory");
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
 // Devices and pipes are written, never replaced by a plain file; made here, so
 // that a fault can never reach the machine's own.
 class SaveToDevice : public testing::Test {
@@ -243,8 +396,13 @@ TEST_F(SaveToDevice, FullDeviceIsWriteError)
 TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
 {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
-    EXPECT_EQ(ErrorMessage([&] { Save(Pattern(10), folder / "pipe"); }),
-              "Cannot create file \"" + (folder / "pipe") + "\". No such device or address");
+    const std::string expected = "Cannot create file \"" + (folder / "pipe") + "\". No such device or address";
+    // In a child with an alarm, so that a save that waits for a reader fails here, not by the runner's time-out.
+    const int result = InChild([&] {
+        ::alarm(10);
+        return ErrorMessage([&] { Save(Pattern(10), folder / "pipe"); }) == expected ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "1: another message, -14: it hung";
     EXPECT_TRUE(S_ISFIFO(StatOf(folder / "pipe").st_mode));
 }
 
