@@ -13,14 +13,15 @@ export XDG_RUNTIME_DIR=$runtime HOME=$runtime
 
 # The server picks a free display and says which once it accepts connections.
 exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$runtime/xvfb.log" &
+# Its log and the window manager's stay beside the screenshots, for a failed run.
+Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$PAIRVANE_SHOTS/xvfb.log" &
 read -r -u $displayfd display
 export DISPLAY=:$display
 
 # Not exec: the trap must still end the server when the suite is done.
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  openbox 2>/dev/null &
+  openbox 2>"$PAIRVANE_SHOTS/openbox.log" &
   status=0
   /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" -v "$@" || status=$?
   kill $(jobs -p) 2>/dev/null
