@@ -548,6 +548,10 @@ TEST_P(SaveSyncOrder, ContentIsOnDiskBeforeItTakesTheName)
         GTEST_SKIP() << "strace is not installed";
     if (GetParam().withoutProc && ::geteuid() != 0)
         GTEST_SKIP() << "needs root to hide /proc";
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam().withoutProc)
+        GTEST_SKIP() << "the sanitizers cannot start a program without /proc";
+#endif
     TempFolder folder;
     Bytes source(600 * 1024);
     for (std::size_t i = 0; i < source.size(); ++i)
@@ -556,14 +560,15 @@ TEST_P(SaveSyncOrder, ContentIsOnDiskBeforeItTakesTheName)
     if (GetParam().destinationExists)
         WriteBytes(folder / "dest.bin", Even);
     const std::string trace = folder / "trace";
-    const std::vector<std::string> arguments{"-f", "-o", trace, "-e", "trace=openat,write,fsync,fdatasync,linkat,renameat,renameat2",
+    const std::vector<std::string> arguments{"-f", "-o", trace, "-e", "trace=openat,write,close,fsync,fdatasync,linkat,renameat,renameat2",
                                              PAIRVANE_BINARY, "--convert", "-o", "dest.bin", "game.v64"};
 
     constexpr int CannotHideProc = 77;
     const int status = InChild([&] {
         if (GetParam().withoutProc && !HideProc())
             return CannotHideProc;
-        return RunProgram(folder.Path(), arguments, strace).status;
+        // LeakSanitizer, in the sanitizer build, cannot run under a tracer.
+        return RunProgram(folder.Path(), arguments, strace, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"}).status;
     });
     if (status == CannotHideProc)
         GTEST_SKIP() << "cannot hide /proc here";
@@ -575,20 +580,25 @@ TEST_P(SaveSyncOrder, ContentIsOnDiskBeforeItTakesTheName)
 
     const std::regex open(R"re(^\d+ +openat\(.*(O_TMPFILE|"\.pairvane-).*\) = (\d+))re");
     const std::regex write(R"re(^\d+ +write\((\d+),)re");
+    // A descriptor's number is given again once closed: what comes after is another file's.
+    const std::regex close(R"re(^\d+ +close\((\d+)\))re");
     const std::regex sync(R"re(^\d+ +f(?:data)?sync\((\d+)\) += 0)re");
     const std::regex link(R"re(^\d+ +linkat\(AT_FDCWD, "/proc/self/fd/(\d+)", (\d+), "([^"]*)",[^)]*\) += 0)re");
     const std::regex rename(R"re(^\d+ +renameat2?\(\d+, "\.pairvane-[^"]*", (\d+), "([^"]*)"[^)]*\) += 0)re");
     std::ifstream lines(trace);
     std::string content, namingFolder, lastName;
     int index = 0, lastWrite = -1, contentSync = -1, firstNaming = -1, lastNaming = -1, folderSync = -1;
+    bool contentClosed = false;
     for (std::string line; std::getline(lines, line); ++index) {
         std::smatch match;
         if (content.empty() && std::regex_search(line, match, open)) {
             content = match[2];
-        } else if (std::regex_search(line, match, write) && match[1] == content) {
+        } else if (std::regex_search(line, match, write) && match[1] == content && !contentClosed) {
             lastWrite = index;
+        } else if (std::regex_search(line, match, close) && match[1] == content) {
+            contentClosed = true;
         } else if (std::regex_search(line, match, sync)) {
-            if (match[1] == content && firstNaming < 0)
+            if (match[1] == content && !contentClosed && firstNaming < 0)
                 contentSync = index;
             if (match[1] == namingFolder && lastNaming >= 0)
                 folderSync = index;
