@@ -33,6 +33,12 @@ public:
     void Commit();
 
 private:
+#ifdef _WIN32
+    // The handles and wide names live in the Windows source alone.
+    struct State;
+    std::unique_ptr<State> state_;
+    bool direct_ = false;
+#else
     struct Folder {
         FileDescriptor descriptor;
         bool syncable;
@@ -49,4 +55,5 @@ private:
     struct stat existing_ {};
     FileDescriptor device_;
     std::unique_ptr<TTemporaryFile> temporary_;
+#endif
 };
