@@ -87,13 +87,24 @@ struct TFileReplacement::State {
     }
 };
 
-// Nothing here waits on a device, so there is nothing to pump for.
+// A pipe's reader is waited for as long as it takes: only a window gives a
+// wait up, and Windows has none yet, so there is nothing to pump for.
 TFileReplacement::TFileReplacement(const std::string& path, TPump&)
     : state_(std::make_unique<State>())
 {
     State& state = *state_;
     state.path = path;
     state.destination = SystemPath(path);
+    // Devices and pipes (NUL, CON, \\.\pipe\...) hold no content to lose and
+    // cannot be renamed over: written directly.
+    if (state.destination.rfind(L"\\\\.\\", 0) == 0) {
+        state.file = OwnHandle(::CreateFileW(state.destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        if (!state.file)
+            throw EFCreateError(path, static_cast<int>(::GetLastError()));
+        direct_ = true;
+        return;
+    }
     const std::size_t separator = state.destination.find_last_of(L'\\');
     // A folder is refused in Windows' own words for replacing one with a file.
     if (separator == std::wstring::npos || separator + 1 == state.destination.size())
@@ -151,6 +162,13 @@ void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
 void TFileReplacement::Commit()
 {
     State& state = *state_;
+    if (direct_) {
+        // A pipe is flushed once its reader has taken everything; NUL and the console hold nothing back.
+        if (::GetFileType(state.file.get()) != FILE_TYPE_CHAR && !::FlushFileBuffers(state.file.get()))
+            throw EWriteError();
+        state.file.reset();
+        return;
+    }
     if (!::FlushFileBuffers(state.file.get()))
         throw EWriteError();
     FILE_BASIC_INFO basic {};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -217,6 +218,41 @@ TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)
     }
     EXPECT_EQ(ReadBytes(folder / "out.bin"), old);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
+}
+
+// Devices and pipes are written directly: nothing is made beside them.
+TEST(ConvertFile, NulTakesEverythingAndNothingIsLeft)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(3 * Chunk + 1));
+
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "in.rom", folder / "NUL"); }), "no error");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"in.rom"});
+}
+
+TEST(ConvertFile, PipeGetsTheSwappedContent)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in.rom", source);
+    const std::string pipe = "\\\\.\\pipe\\pairvane-test-out-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    Bytes received;
+    std::thread reader([&] {
+        ::ConnectNamedPipe(server, nullptr);
+        Bytes chunk(65536);
+        DWORD got = 0;
+        while (::ReadFile(server, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+            received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe); });
+    reader.join();
+    ::CloseHandle(server);
+
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(received, Swapped(source));
 }
 
 // The old file's attributes stay with the new content; a new file shows (its temporary was hidden).
