@@ -1,8 +1,10 @@
 #pragma once
 
-#include "FileDescriptor.h"
 #include "Pump.h"
+#ifndef _WIN32
+#include "FileDescriptor.h"
 #include "TemporaryFile.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>

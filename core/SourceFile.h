@@ -1,9 +1,10 @@
 #pragma once
 
-#include "FileDescriptor.h"
 #include "Pump.h"
 #ifdef _WIN32
 #include "win32/Handle.h"
+#else
+#include "FileDescriptor.h"
 #endif
 
 #include <cstddef>
