@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "StreamErrors.h"
 
@@ -16,7 +16,9 @@ public:
     static constexpr std::size_t ChunkSize = 256 * 1024;
     static_assert(ChunkSize % 2 == 0);
 
-    TConversionBuffer() : memory_(static_cast<std::uint8_t*>(std::aligned_alloc(PageSize, ChunkSize)))
+    // Aligned new rather than aligned_alloc, which the Windows C runtime lacks.
+    TConversionBuffer()
+        : memory_(static_cast<std::uint8_t*>(::operator new(ChunkSize, std::align_val_t{PageSize}, std::nothrow)))
     {
         if (!memory_)
             ThrowOutOfMemory();
@@ -29,7 +31,7 @@ private:
     static constexpr std::size_t PageSize = 4096;
 
     struct FreeMemory {
-        void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
+        void operator()(std::uint8_t* memory) const noexcept { ::operator delete(memory, std::align_val_t{PageSize}); }
     };
     std::unique_ptr<std::uint8_t, FreeMemory> memory_;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "FileDescriptor.h"
 #include "Pump.h"
+#ifndef _WIN32
+#include "FileDescriptor.h"
 #include "TemporaryFile.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,12 @@ public:
     void Commit();
 
 private:
+#ifdef _WIN32
+    // The handles and wide names live in the Windows source alone.
+    struct State;
+    std::unique_ptr<State> state_;
+    bool direct_ = false;
+#else
     struct Folder {
         FileDescriptor descriptor;
         bool syncable;
@@ -51,4 +59,5 @@ private:
     struct stat existing_ {};
     FileDescriptor device_;
     std::unique_ptr<TTemporaryFile> temporary_;
+#endif
 };

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "FileDescriptor.h"
 #include "Pump.h"
+#ifdef _WIN32
+#include "win32/Handle.h"
+#else
+#include "FileDescriptor.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +28,12 @@ public:
     std::size_t Read(std::uint8_t* buffer, std::size_t size);
 
 private:
+#ifdef _WIN32
+    // Let go once the end is reached, so that a conversion in place can rename over it.
+    THandle file_;
+#else
     FileDescriptor file_;
+#endif
     std::int64_t length_ = 0;
     std::int64_t read_ = 0;
 };

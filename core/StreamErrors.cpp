@@ -1,15 +1,14 @@
 #include "StreamErrors.h"
 
 #include "FullPath.h"
-
-#include <cstring>
+#include "SystemText.h"
 
 namespace {
 
 // The system's text without the blanks, line ends and full stops that end it.
 std::string SystemErrorText(int errorNumber)
 {
-    std::string text = std::strerror(errorNumber);
+    std::string text = SystemText(errorNumber);
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.'))
         text.pop_back();
     return text;

@@ -1,4 +1,4 @@
-#include "ConversionBuffer.h"
+#include "ConversionTestSupport.h"
 #include "ConvertFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
@@ -13,102 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::size_t Chunk = TConversionBuffer::ChunkSize;
-
-// The two bytes of every pair exchanged, a lone last byte kept: the plain definition.
-Bytes Swapped(Bytes bytes)
-{
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        std::swap(bytes[i], bytes[i + 1]);
-    return bytes;
-}
-
-// Calls an action of the test's on each call; never gives a wait up.
-class TestPump final : public TPump {
-public:
-    explicit TestPump(std::function<void()> onCall = [] {}) : onCall_(std::move(onCall)) {}
-    void operator()() override
-    {
-        ++calls;
-        onCall_();
-    }
-    bool GiveUpWaiting() override { return false; }
-    int calls = 0;
-
-private:
-    std::function<void()> onCall_;
-};
-
-class ConvertFileTest : public testing::TestWithParam<std::size_t> {};
-
-// Through real files, over an older and longer destination.
-TEST_P(ConvertFileTest, MatchesPlainSwapAndPumpsBetweenChunks)
-{
-    TempFolder folder;
-    const Bytes source = Pattern(GetParam());
-    WriteBytes(folder / "in.rom", source);
-    WriteBytes(folder / "out.bin", Pattern(GetParam() + 100));
-    TestPump pump;
-
-    TSourceFile in(folder / "in.rom");
-    TFileReplacement out(folder / "out.bin");
-    SwapPairs(in, out, pump);
-    out.Commit();
-
-    EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
-    EXPECT_EQ(pump.calls, static_cast<int>(GetParam() / Chunk + 1)) << "once after every chunk read";
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in.rom", "out.bin"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, ConvertFileTest,
-    testing::Values(0, 1, 2, 3, 6, Chunk - 1, Chunk, Chunk + 1, 3 * Chunk + 1),
-    [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
-
-TEST(ConvertFile, SmallSourcesAsDefined)
-{
-    TempFolder folder;
-    const std::pair<Bytes, Bytes> cases[] = {
-        {{0x41, 0x42}, {0x42, 0x41}},
-        {{1, 2, 3, 4, 5, 6}, {2, 1, 4, 3, 6, 5}},
-        {{1, 2, 3}, {2, 1, 3}},
-        {{0x41}, {0x41}},
-    };
-    for (const auto& [source, expected] : cases) {
-        WriteBytes(folder / "in", source);
-        ConvertFile(folder / "in", folder / "out");
-        EXPECT_EQ(ReadBytes(folder / "out"), expected);
-    }
-}
-
-TEST(ConvertFile, InPlaceTwiceGivesBackTheSource)
-{
-    TempFolder folder;
-    const Bytes original = Pattern((1 << 20) + 2);
-    WriteBytes(folder / "rom", original);
-
-    ConvertFile(folder / "rom", folder / "rom");
-    EXPECT_EQ(ReadBytes(folder / "rom"), Swapped(original));
-    ConvertFile(folder / "rom", folder / "rom");
-    EXPECT_EQ(ReadBytes(folder / "rom"), original);
-}
-
-TEST(ConvertFile, FailingPumpLeavesOldDestinationWhole)
-{
-    TempFolder folder;
-    WriteBytes(folder / "in", Pattern(3 * Chunk));
-    const Bytes old = Pattern(10);
-    WriteBytes(folder / "out", old);
-    TestPump pump([&] {
-        if (pump.calls == 2)
-            throw std::runtime_error("stop");
-    });
-
-    EXPECT_THROW(ConvertFile(folder / "in", folder / "out", pump), std::runtime_error);
-    EXPECT_EQ(pump.calls, 2);
-    EXPECT_EQ(ReadBytes(folder / "out"), old);
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
-}
 
 // A source changed by someone else while it is converted: one that shrinks is
 // a read error and writes nothing; one that grows is read to its new end.

@@ -2,33 +2,31 @@
 
 #include "FileReplace.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <grp.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-TempFolder::TempFolder()
+namespace {
+
+// The UTF-8 path as the system takes it: the same bytes on Linux, UTF-16 on
+// Windows, where past 260 characters only the \\?\ form (with no forward
+// slash) reaches a file.
+std::filesystem::path FsPath(const std::string& utf8)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "pairvane-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    path_ = name;
+    std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
+#ifdef _WIN32
+    if (path.is_absolute())
+        path = L"\\\\?\\" + path.lexically_normal().make_preferred().native();
+#endif
+    return path;
 }
 
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -43,7 +41,7 @@ void Save(const Bytes& bytes, const std::string& path)
 
 Bytes ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -65,36 +63,4 @@ std::string ErrorMessage(const std::function<void()>& action)
         return error.what();
     }
     return "no error";
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-int InChild(const std::function<int()>& action)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(action());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-bool BecomeNobody()
-{
-    if (::geteuid() != 0)
-        return true;
-    const gid_t groups[] = {NobodyId};
-    return ::setgroups(1, groups) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
 }

@@ -1,6 +1,5 @@
 #include "SourceFile.h"
 
-#include "ConversionBuffer.h"
 #include "StreamErrors.h"
 
 #include <cerrno>
@@ -73,12 +72,4 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
     if (got < size && read_ < length_)
         throw EReadError();
     return got;
-}
-
-void CheckReadable(const std::string& path, TPump& PumpMessages)
-{
-    TSourceFile source(path);
-    const TConversionBuffer buffer;
-    while (source.Read(buffer.Data(), buffer.Size()) == buffer.Size())
-        PumpMessages();
 }

@@ -1,0 +1,8 @@
+#include "SystemText.h"
+
+#include <cstring>
+
+std::string SystemText(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}

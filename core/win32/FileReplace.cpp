@@ -1,0 +1,194 @@
+#include "FileReplace.h"
+
+#include "Handle.h"
+#include "StreamErrors.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+constexpr int MaxNameTries = 100;
+// Another program (a virus scanner, an indexer, a viewer) often holds a file
+// it has just seen for a moment; a few tries ride that out.
+constexpr int MaxMoveTries = 10;
+constexpr DWORD MoveRetryMilliseconds = 50;
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The temporaries that exist now, removed when Ctrl+C, Ctrl+Break or closing
+// the console ends the program. The handler runs on a thread of its own.
+std::mutex pendingLock;
+std::vector<std::wstring> pending;
+
+BOOL WINAPI RemovePending(DWORD) noexcept
+{
+    const std::lock_guard lock(pendingLock);
+    for (const std::wstring& name : pending)
+        ::DeleteFileW(name.c_str());
+    pending.clear();
+    // Not handled: the system ends the program as it would have.
+    return FALSE;
+}
+
+void Guard(const std::wstring& name)
+{
+    const std::lock_guard lock(pendingLock);
+    if (pending.empty())
+        ::SetConsoleCtrlHandler(RemovePending, TRUE);
+    pending.push_back(name);
+}
+
+void Unguard(const std::wstring& name)
+{
+    const std::lock_guard lock(pendingLock);
+    std::erase(pending, name);
+    if (pending.empty())
+        ::SetConsoleCtrlHandler(RemovePending, FALSE);
+}
+
+// Short and fixed in length, whatever the name it will replace.
+std::wstring UniqueName()
+{
+    static constexpr wchar_t Letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random(std::random_device{}());
+    std::wstring name = L".pairvane-";
+    for (int i = 0; i < 8; ++i)
+        name += Letters[random() % (std::size(Letters) - 1)];
+    return name;
+}
+
+bool IsBriefHold(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+}
+
+// The destination's wide name, and the temporary beside it while it is written.
+struct TFileReplacement::State {
+    std::string path;
+    std::wstring destination;
+    std::wstring temporary;
+    THandle file;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+
+    ~State()
+    {
+        if (temporary.empty())
+            return;
+        file.reset();
+        ::DeleteFileW(temporary.c_str());
+        Unguard(temporary);
+    }
+};
+
+// A pipe's reader is waited for as long as it takes: only a window gives a
+// wait up, and Windows has none yet, so there is nothing to pump for.
+TFileReplacement::TFileReplacement(const std::string& path, TPump&)
+    : state_(std::make_unique<State>())
+{
+    State& state = *state_;
+    state.path = path;
+    state.destination = SystemPath(path);
+    // Devices and pipes (NUL, CON, \\.\pipe\...) hold no content to lose and
+    // cannot be renamed over: written directly.
+    if (state.destination.rfind(L"\\\\.\\", 0) == 0) {
+        state.file = OwnHandle(::CreateFileW(state.destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        if (!state.file)
+            throw EFCreateError(path, static_cast<int>(::GetLastError()));
+        direct_ = true;
+        return;
+    }
+    const std::size_t separator = state.destination.find_last_of(L'\\');
+    // A folder is refused in Windows' own words for replacing one with a file.
+    if (separator == std::wstring::npos || separator + 1 == state.destination.size())
+        throw EFCreateError(path, ERROR_ACCESS_DENIED);
+
+    const DWORD existing = ::GetFileAttributesW(state.destination.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw EFCreateError(path, static_cast<int>(error));
+    } else {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+            throw EFCreateError(path, ERROR_ACCESS_DENIED);
+        // Windows refuses to rename over a read-only file, but not every file
+        // system that claims to be Windows does: asked here, for all alike.
+        if (existing & FILE_ATTRIBUTE_READONLY)
+            throw EFCreateError(path, ERROR_ACCESS_DENIED);
+        state.attributes = existing & KeptAttributes;
+    }
+
+    const std::wstring folder = state.destination.substr(0, separator + 1);
+    for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
+        const std::wstring name = folder + UniqueName();
+        // Guarded before it exists, so that no moment leaves it unguarded.
+        Guard(name);
+        // Others may delete it, so that Ctrl+C's handler can while it is open.
+        state.file = OwnHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (state.file) {
+            state.temporary = name;
+            return;
+        }
+        const DWORD error = ::GetLastError();
+        Unguard(name);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw EFCreateError(path, static_cast<int>(error));
+    }
+    throw EFCreateError(path, ERROR_FILE_EXISTS);
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        DWORD put = 0;
+        const auto slice = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        if (!::WriteFile(state_->file.get(), data, slice, &put, nullptr) || put == 0)
+            throw EWriteError();
+        data += put;
+        size -= put;
+    }
+}
+
+void TFileReplacement::Commit()
+{
+    State& state = *state_;
+    if (direct_) {
+        // A pipe is flushed once its reader has taken everything; NUL and the console hold nothing back.
+        if (::GetFileType(state.file.get()) != FILE_TYPE_CHAR && !::FlushFileBuffers(state.file.get()))
+            throw EWriteError();
+        state.file.reset();
+        return;
+    }
+    if (!::FlushFileBuffers(state.file.get()))
+        throw EWriteError();
+    FILE_BASIC_INFO basic {};
+    basic.FileAttributes = state.attributes == 0 ? FILE_ATTRIBUTE_NORMAL : state.attributes;
+    if (!::SetFileInformationByHandle(state.file.get(), FileBasicInfo, &basic, sizeof basic))
+        throw EFCreateError(state.path, static_cast<int>(::GetLastError()));
+    state.file.reset();
+
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < MaxMoveTries; ++attempt) {
+        if (attempt > 0)
+            ::Sleep(MoveRetryMilliseconds);
+        if (::MoveFileExW(state.temporary.c_str(), state.destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            Unguard(state.temporary);
+            state.temporary.clear();
+            return;
+        }
+        error = ::GetLastError();
+        if (!IsBriefHold(error))
+            break;
+    }
+    throw EFCreateError(state.path, static_cast<int>(error));
+}

@@ -1,0 +1,59 @@
+#include "SourceFile.h"
+
+#include "StreamErrors.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <windows.h>
+
+namespace {
+
+// The Linux words, so that both systems refuse alike.
+std::string NotAFileReason(DWORD type)
+{
+    return type == FILE_TYPE_PIPE ? "Is a pipe, not a file" : "Is a character device, not a file";
+}
+
+}
+
+// Shared with readers only: a writer is refused while the source is read,
+// so the length taken at the start holds to the end.
+TSourceFile::TSourceFile(const std::string& path)
+    : file_(OwnHandle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr)))
+{
+    if (!file_) {
+        const DWORD error = ::GetLastError();
+        // A folder cannot be opened as a file at all, which Windows calls access denied.
+        const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw EFOpenError(path, std::string("Is a directory"));
+        throw EFOpenError(path, static_cast<int>(error));
+    }
+    const DWORD type = ::GetFileType(file_.get());
+    if (type != FILE_TYPE_DISK)
+        throw EFOpenError(path, NotAFileReason(type));
+    LARGE_INTEGER size {};
+    if (!::GetFileSizeEx(file_.get(), &size))
+        throw EFOpenError(path, static_cast<int>(::GetLastError()));
+    length_ = size.QuadPart;
+    if (length_ > MaxSize)
+        ThrowOutOfMemory();
+}
+
+std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (file_ && got < size) {
+        DWORD more = 0;
+        if (!::ReadFile(file_.get(), buffer + got, static_cast<DWORD>(std::min<std::size_t>(size - got, MaxSize)), &more, nullptr))
+            throw EReadError();
+        if (more == 0)
+            file_.reset();
+        got += more;
+    }
+    read_ += static_cast<std::int64_t>(got);
+    if (got < size && read_ < length_)
+        throw EReadError();
+    return got;
+}

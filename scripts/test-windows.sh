@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its tests with MinGW-w64 in build-windows/
+# and runs them under Wine, in a Wine prefix of the build's own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-windows
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j"$jobs" --target all portable-zip
+
+export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's services start with the first program of a server and outlive it,
+# holding the output that program had. Started here, they would hold CTest's
+# output open (each test would seem to last until the run ends, discovery
+# until its time-out): the first program sets the new prefix up, the server
+# is waited for, then kept for the whole run with its services started again
+# from here.
+wine cmd /c exit >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

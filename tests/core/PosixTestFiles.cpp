@@ -1,0 +1,55 @@
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TempFolder::TempFolder()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "pairvane-test-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    path_ = name;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int InChild(const std::function<int()>& action)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(action());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool BecomeNobody()
+{
+    if (::geteuid() != 0)
+        return true;
+    const gid_t groups[] = {NobodyId};
+    return ::setgroups(1, groups) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}

@@ -1,0 +1,339 @@
+#include "ConversionTestSupport.h"
+#include "ConvertFile.h"
+#include "FileReplace.h"
+#include "SourceFile.h"
+#include "StreamErrors.h"
+#include "TestFiles.h"
+#include "WindowsTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+std::string OpenMessage(const std::string& path, const std::string& reason)
+{
+    return "Cannot open file \"" + FullPathOf(path) + "\". " + reason;
+}
+
+std::string CreateMessage(const std::string& path, DWORD code)
+{
+    return "Cannot create file \"" + FullPathOf(path) + "\". " + SystemMessage(code);
+}
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share)
+{
+    return ::CreateFileW(LongForm(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+DWORD Attributes(const std::string& path)
+{
+    return ::GetFileAttributesW(LongForm(path).c_str());
+}
+
+// Another program's open while a source is being read: readers may share it,
+// nothing that could change it may.
+struct ShareCase {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    bool allowed;
+};
+
+class SourceSharingTest : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(SourceSharingTest, OnlyReadersShareAnOpenSource)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
+    TSourceFile source(folder / "in.rom");
+
+    const HANDLE other = Open(folder / "in.rom", GetParam().access, GetParam().share);
+    const DWORD error = ::GetLastError();
+    if (other != INVALID_HANDLE_VALUE)
+        ::CloseHandle(other);
+
+    EXPECT_EQ(other != INVALID_HANDLE_VALUE, GetParam().allowed);
+    if (!GetParam().allowed) {
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, SourceSharingTest,
+    testing::Values(ShareCase{"Reader", GENERIC_READ, FILE_SHARE_READ, true},
+                    ShareCase{"ReaderSharingAll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+                    ShareCase{"ReaderSharingNothing", GENERIC_READ, 0, false},
+                    ShareCase{"Writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+                    ShareCase{"Deleter", DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false}),
+    [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+// Read to its end, a source is let go, so that a conversion in place can replace it.
+TEST(SourceFile, IsLetGoAtItsEnd)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(10));
+    TSourceFile source(folder / "in.rom");
+    Bytes buffer(64);
+    ASSERT_EQ(source.Read(buffer.data(), buffer.size()), 10u);
+
+    const HANDLE writer = Open(folder / "in.rom", GENERIC_WRITE, 0);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    ::CloseHandle(writer);
+}
+
+// What a source may not be, with the message that says so.
+struct SourceCase {
+    const char* name;
+    // Makes the source in the folder and gives its path and the message expected.
+    std::function<std::pair<std::string, std::string>(const TempFolder&, HANDLE&)> prepare;
+};
+
+class SourceRefusalTest : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceRefusalTest, SaysWhyInTheSystemsWords)
+{
+    TempFolder folder;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const auto [path, expected] = GetParam().prepare(folder, held);
+    const std::string message = ErrorMessage([&] { TSourceFile source(path); });
+    if (held != INVALID_HANDLE_VALUE)
+        ::CloseHandle(held);
+    EXPECT_EQ(message, expected);
+}
+
+std::pair<std::string, std::string> Sized(const TempFolder& folder, std::int64_t size)
+{
+    const std::string path = folder / "large.rom";
+    const HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    LARGE_INTEGER end {};
+    end.QuadPart = size;
+    ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    return {path, "Out of memory while expanding memory stream"};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
+    testing::Values(
+        SourceCase{"Missing", [](const TempFolder& folder, HANDLE&) {
+            return std::pair(folder / "missing.rom", OpenMessage(folder / "missing.rom", SystemMessage(ERROR_FILE_NOT_FOUND)));
+        }},
+        SourceCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
+            return std::pair(folder / "none/in.rom", OpenMessage(folder / "none/in.rom", SystemMessage(ERROR_PATH_NOT_FOUND)));
+        }},
+        SourceCase{"Folder", [](const TempFolder& folder, HANDLE&) {
+            ::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr);
+            return std::pair(folder / "roms", OpenMessage(folder / "roms", "Is a directory"));
+        }},
+        SourceCase{"CharacterDevice", [](const TempFolder&, HANDLE&) {
+            return std::pair(std::string("NUL"), OpenMessage("NUL", "Is a character device, not a file"));
+        }},
+        SourceCase{"Pipe", [](const TempFolder&, HANDLE& held) {
+            const std::string pipe = "\\\\.\\pipe\\pairvane-test-" + std::to_string(::GetCurrentProcessId());
+            held = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+            return std::pair(pipe, OpenMessage(pipe, "Is a pipe, not a file"));
+        }},
+        SourceCase{"HeldByWriter", [](const TempFolder& folder, HANDLE& held) {
+            WriteBytes(folder / "in.rom", Pattern(4));
+            held = Open(folder / "in.rom", GENERIC_WRITE, FILE_SHARE_READ);
+            return std::pair(folder / "in.rom", OpenMessage(folder / "in.rom", SystemMessage(ERROR_SHARING_VIOLATION)));
+        }},
+        SourceCase{"PastTheLimit", [](const TempFolder& folder, HANDLE&) { return Sized(folder, TSourceFile::MaxSize + 1); }}),
+    [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+TEST(SourceFile, LargestOpens)
+{
+    TempFolder folder;
+    const std::string path = Sized(folder, TSourceFile::MaxSize).first;
+    EXPECT_EQ(ErrorMessage([&] { TSourceFile source(path); }), "no error");
+}
+
+// Destinations that are refused, each with the old content whole and nothing left beside it.
+struct DestinationCase {
+    const char* name;
+    // Makes the destination in the folder; gives its path and the messages that may be expected.
+    std::function<std::pair<std::string, std::vector<std::string>>(const TempFolder&, HANDLE&)> prepare;
+};
+
+class DestinationRefusalTest : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(DestinationRefusalTest, LeavesTheOldFileWholeAndNoTemporary)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(3 * Chunk + 1));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const auto [destination, expected] = GetParam().prepare(folder, held);
+    const std::vector<std::string> before = Names(folder.Path());
+    const bool existed = Attributes(destination) != INVALID_FILE_ATTRIBUTES && !(Attributes(destination) & FILE_ATTRIBUTE_DIRECTORY);
+    const Bytes old = existed ? (held == INVALID_HANDLE_VALUE ? ReadBytes(destination) : Pattern(5)) : Bytes();
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", destination); });
+    if (held != INVALID_HANDLE_VALUE)
+        ::CloseHandle(held);
+
+    EXPECT_THAT(message, testing::AnyOfArray(expected));
+    EXPECT_EQ(Names(folder.Path()), before);
+    if (existed) {
+        EXPECT_EQ(ReadBytes(destination), old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DestinationRefusalTest,
+    testing::Values(
+        DestinationCase{"ReadOnly", [](const TempFolder& folder, HANDLE&) {
+            WriteBytes(folder / "out.bin", Pattern(5));
+            ::SetFileAttributesW(LongForm(folder / "out.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+            return std::pair(folder / "out.bin", std::vector{CreateMessage(folder / "out.bin", ERROR_ACCESS_DENIED)});
+        }},
+        DestinationCase{"Folder", [](const TempFolder& folder, HANDLE&) {
+            ::CreateDirectoryW(LongForm(folder / "out").c_str(), nullptr);
+            return std::pair(folder / "out", std::vector{CreateMessage(folder / "out", ERROR_ACCESS_DENIED)});
+        }},
+        DestinationCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
+            return std::pair(folder / "none/out.bin", std::vector{CreateMessage(folder / "none/out.bin", ERROR_PATH_NOT_FOUND)});
+        }},
+        // Held past the retries by a program that lets no one replace it: Windows
+        // and Wine do not say it in the same words.
+        DestinationCase{"HeldOpen", [](const TempFolder& folder, HANDLE& held) {
+            WriteBytes(folder / "out.bin", Pattern(5));
+            held = Open(folder / "out.bin", GENERIC_READ, FILE_SHARE_READ);
+            return std::pair(folder / "out.bin", std::vector{CreateMessage(folder / "out.bin", ERROR_SHARING_VIOLATION),
+                                                         CreateMessage(folder / "out.bin", ERROR_ACCESS_DENIED)});
+        }}),
+    [](const testing::TestParamInfo<DestinationCase>& info) { return std::string(info.param.name); });
+
+// A replacement dropped after a failed write leaves nothing of itself.
+TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    const Bytes old = Pattern(7);
+    WriteBytes(folder / "out.bin", old);
+    {
+        TFileReplacement destination(folder / "out.bin");
+        destination.Write(Pattern(100).data(), 100);
+        EXPECT_EQ(Names(folder.Path()).size(), 2u) << "the new content is written beside the old";
+    }
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), old);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
+}
+
+// Devices and pipes are written directly: nothing is made beside them.
+TEST(ConvertFile, NulTakesEverythingAndNothingIsLeft)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(3 * Chunk + 1));
+
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "in.rom", folder / "NUL"); }), "no error");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"in.rom"});
+}
+
+TEST(ConvertFile, PipeGetsTheSwappedContent)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in.rom", source);
+    const std::string pipe = "\\\\.\\pipe\\pairvane-test-out-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    Bytes received;
+    std::thread reader([&] {
+        ::ConnectNamedPipe(server, nullptr);
+        Bytes chunk(65536);
+        DWORD got = 0;
+        while (::ReadFile(server, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+            received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe); });
+    reader.join();
+    ::CloseHandle(server);
+
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(received, Swapped(source));
+}
+
+// The old file's attributes stay with the new content; a new file shows (its temporary was hidden).
+struct AttributeCase {
+    const char* name;
+    bool existed;
+    DWORD before;
+    DWORD kept;
+};
+
+class AttributesTest : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(AttributesTest, OldFilesAttributesKept)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(11);
+    WriteBytes(folder / "in.rom", source);
+    if (GetParam().existed) {
+        WriteBytes(folder / "out.bin", Pattern(3));
+        ::SetFileAttributesW(LongForm(folder / "out.bin").c_str(), GetParam().before);
+    }
+
+    ConvertFile(folder / "in.rom", folder / "out.bin");
+
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
+    EXPECT_EQ(Attributes(folder / "out.bin") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributesTest,
+    testing::Values(AttributeCase{"New", false, 0, 0},
+                    AttributeCase{"Plain", true, FILE_ATTRIBUTE_NORMAL, 0},
+                    AttributeCase{"Hidden", true, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+                    AttributeCase{"HiddenSystem", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+    [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+
+// Names the system takes however they are spelt: letters beyond ASCII and
+// past the BMP, and paths past 260 characters.
+struct PathCase {
+    const char* name;
+    std::string folders;
+    std::string file;
+};
+
+void PrintTo(const PathCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PathsTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathsTest, ConvertsToANewNameAndInPlace)
+{
+    TempFolder base;
+    std::string folder = base.Path();
+    for (std::size_t at = 0; at < GetParam().folders.size();) {
+        const std::size_t slash = GetParam().folders.find('/', at);
+        folder.append("\\").append(GetParam().folders, at, slash - at);
+        ASSERT_TRUE(::CreateDirectoryW(LongForm(folder).c_str(), nullptr)) << ::GetLastError();
+        at = slash == std::string::npos ? GetParam().folders.size() : slash + 1;
+    }
+    const std::string source = folder + "\\" + GetParam().file + ".rom";
+    const std::string destination = folder + "\\" + GetParam().file + "-OUT.bin";
+    const Bytes original = Pattern(Chunk + 3);
+    WriteBytes(source, original);
+
+    ConvertFile(source, destination);
+    EXPECT_EQ(ReadBytes(destination), Swapped(original));
+    ConvertFile(destination, destination);
+    EXPECT_EQ(ReadBytes(destination), original);
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{GetParam().file + "-OUT.bin", GetParam().file + ".rom"}));
+}
+
+const std::string LongName(100, 'l');
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathsTest,
+    testing::Values(PathCase{"Plain", "", "game"},
+                    PathCase{"Accented", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+                    PathCase{"Japanese", "\xe6\x97\xa5\xe6\x9c\xac", "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"},
+                    PathCase{"BeyondTheBmp", "", "\xf0\x9f\x8e\xae"},
+                    PathCase{"Long", LongName + "/" + LongName + "/" + LongName, "game"},
+                    PathCase{"LongAccented", LongName + "/" + LongName + "/caf\xc3\xa9" + LongName, "\xc3\xa9t\xc3\xa9"}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+}

@@ -1,0 +1,89 @@
+#include "TestFiles.h"
+#include "WindowsTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+std::wstring TestWide(const std::string& utf8)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string TestUtf8(const std::wstring& wide)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string SystemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text, length);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() <= L' ' || message.back() == L'.'))
+        message.pop_back();
+    return TestUtf8(message);
+}
+
+std::string FullPathOf(const std::string& path)
+{
+    wchar_t full[32768];
+    const DWORD length = ::GetFullPathNameW(TestWide(path).c_str(), 32768, full, nullptr);
+    return TestUtf8(std::wstring(full, length));
+}
+
+std::wstring LongForm(const std::string& path)
+{
+    return L"\\\\?\\" + TestWide(FullPathOf(path));
+}
+
+TempFolder::TempFolder()
+{
+    wchar_t base[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = std::wstring(base, length) + L"pairvane-test-" + std::to_wstring(random());
+        if (::CreateDirectoryW(name.c_str(), nullptr)) {
+            path_ = TestUtf8(name);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+// Windows deletes no read-only file, and some tests leave one.
+TempFolder::~TempFolder()
+{
+    const std::filesystem::path root(LongForm(path_));
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
+        ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(root, ignored);
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileW((LongForm(folder) + L"\\*").c_str(), &found);
+    std::vector<std::string> names;
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(TestUtf8(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# pairvane.exe must run from its zip alone: every DLL it imports is one that
+# Windows itself has, none of MinGW's runtime. Arguments: objdump, pairvane.exe.
+set -euo pipefail
+objdump=$1 program=$2
+imports=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p')
+[ -n "$imports" ] || { echo "no imports read from $program"; exit 1; }
+failed=0
+for dll in $imports; do
+  case ${dll,,} in
+    kernel32.dll | user32.dll | shell32.dll | advapi32.dll | msvcrt.dll | ole32.dll | comctl32.dll) ;;
+    *) echo "not a system DLL: $dll"; failed=1 ;;
+  esac
+done
+echo "imports: $(echo $imports)"
+exit "$failed"

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# pairvane.exe as a Windows terminal runs it, under Wine: the bytes against
+# dd conv=swab, a missing file's message in the system's words, the exit
+# statuses and a wildcard. Arguments: wine, pairvane.exe, system_text.exe and
+# the version the program should say.
+set -uo pipefail
+wine=$1 program=$2 system_text=$3 version=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0 failed=0
+
+check() { # name, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+run() { # arguments...; sets status, out, err
+  "$wine" "$program" "$@" >out 2>err
+  status=$?
+  out=$(cat out) err=$(cat err)
+}
+
+# An odd length, so that the lone last byte is kept as dd keeps it.
+seq 1 150000 >game.v64
+printf 'x' >>game.v64
+dd if=game.v64 of=expected.bin conv=swab status=none
+run --convert game.v64
+check "convert: status" 0 "$status"
+check "convert: silent" "" "$out$err"
+cmp -s expected.bin game-OUT.bin
+check "convert: as dd conv=swab" 0 $?
+
+cp game.v64 inplace.rom
+run --convert -o inplace.rom inplace.rom
+cmp -s expected.bin inplace.rom
+check "in place: as dd conv=swab" "0 0" "$status $?"
+
+run --convert missing.rom
+check "missing: status" 1 "$status"
+check "missing: message" "pairvane: Cannot open file \"$(winepath -w "$work/missing.rom" 2>/dev/null)\". $("$wine" "$system_text" 2)." "$err"
+[ -e missing-OUT.bin ]
+check "missing: nothing written" 1 $?
+
+run --convert --verbose game.v64 missing.rom
+check "one of two failing: status" 1 "$status"
+check "one of two failing: the other converted" "game.v64 -> game-OUT.bin" "$out"
+
+printf 'ab' >a.rom
+printf 'cd' >b.rom
+run --convert --verbose '*.rom' 'none*.v64'
+check "wildcard: status" 1 "$status"
+check "wildcard: each match" $'a.rom -> a-OUT.bin\nb.rom -> b-OUT.bin\ninplace.rom -> inplace-OUT.bin' "$out"
+check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat b-OUT.bin)"
+# Windows takes no "*" in a name, and says so in its own words.
+check "wildcard: no match stays as typed" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 123)." "$err"
+
+run
+check "no arguments: status" 2 "$status"
+check "no arguments: hint" "Try 'pairvane --help' for more information." "$(tail -n 1 err)"
+
+run --convert
+check "no source: status" 2 "$status"
+run --bogus
+check "wrong option: status and message" "2 pairvane: unrecognized option '--bogus'" "$status $(head -n 1 err)"
+
+run --help
+check "help: status" 0 "$status"
+check "help: usage first" "Usage: pairvane [FILE]" "$(head -n 1 out)"
+run --version
+check "version" "0 pairvane $version" "$status $out"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
