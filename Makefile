@@ -4,6 +4,7 @@ BUILD := build
 # The program alone, without the tests and what they need.
 RUN_BUILD := build-run
 SANITIZE_BUILD := build-sanitize
+WINDOWS_BUILD := build-windows
 JOBS := $(shell nproc)
 
 .PHONY: deps run-deps build run test test-sanitize bench package screenshot
@@ -23,8 +24,10 @@ run: run-deps
 	cmake --build $(RUN_BUILD) -j$(JOBS)
 	$(RUN_BUILD)/bin/pairvane
 
+# Both builds: this system's, then Windows' with MinGW, its tests under Wine.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	scripts/test-windows.sh
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPAIRVANE_SANITIZE=ON
@@ -37,9 +40,12 @@ bench: build
 	$(BUILD)/bench/window_bench
 	cd $(BUILD) && bench/process_bench
 
+# The Debian package, and the portable zip for Windows.
 package: build
 	cpack --config $(BUILD)/CPackConfig.cmake
-	@ls $(BUILD)/package/pairvane_*.deb
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target portable-zip
+	@ls $(BUILD)/package/pairvane_*.deb $(WINDOWS_BUILD)/pairvane-*-windows-x64.zip
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)/bin/pairvane docs/screenshot.png

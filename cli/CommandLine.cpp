@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
-#include <stdio_ext.h>
 #include <vector>
 
 namespace {
@@ -132,15 +131,20 @@ TCommandLine ParseCommandLine(int argc, char** argv)
 
 int CloseStandardOutput(int status)
 {
+    // What is still buffered is written now, so that its failure has its reason.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
     const bool failedBefore = std::ferror(stdout) != 0;
-    const bool pending = ::__fpending(stdout) != 0;
-    const bool closeFailed = std::fclose(stdout) != 0;
     // A closed descriptor that was never written to has lost nothing.
-    if (!failedBefore && !(closeFailed && (pending || errno != EBADF)))
+    const bool closed = std::fclose(stdout) == 0 || errno == EBADF;
+    const int closeError = errno;
+    if (flushed && !failedBefore && closed)
         return status;
-    // An earlier write's failure has left no errno to tell.
-    if (closeFailed)
-        std::fprintf(stderr, "%s: write error: %s\n", Program, std::strerror(errno));
+    // An earlier write's failure has left no reason to tell.
+    const int reason = !flushed ? flushError : !closed ? closeError : 0;
+    if (reason != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", Program, std::strerror(reason));
     else
         std::fprintf(stderr, "%s: write error\n", Program);
     return 1;

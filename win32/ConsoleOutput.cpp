@@ -114,6 +114,6 @@ TConsoleOutput::TConsoleOutput()
 
 TConsoleOutput::~TConsoleOutput()
 {
-    std::fflush(stdout);
+    // Standard output is closed, and its failure told, before this ends.
     std::fflush(stderr);
 }

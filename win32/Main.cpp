@@ -4,10 +4,13 @@
 #include "TerminalConversion.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main()
 {
     const TConsoleOutput console;
+    // The C runtime's getopt names the program in its messages by the runtime's own argv.
+    __argv[0] = const_cast<char*>("pairvane");
     std::vector<std::string> arguments = CommandLineArguments();
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -15,18 +18,21 @@ int main()
     argv.push_back(nullptr);
 
     TCommandLine line = ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
+    int status = line.exitStatus;
     switch (line.mode) {
     case TCommandLine::Mode::Done:
-        return line.exitStatus;
+        break;
     case TCommandLine::Mode::Convert:
         line.sources = ExpandWildcards(line.sources);
-        return ConvertFromTerminal(line);
+        status = ConvertFromTerminal(line);
+        break;
     case TCommandLine::Mode::Window:
+        // The window comes to Windows later; until then the terminal is all there is.
+        std::fputs("pairvane: this build has no window yet; convert with --convert\n"
+                   "Try 'pairvane --help' for more information.\n",
+                   stderr);
+        status = ExitUsage;
         break;
     }
-    // The window comes to Windows later; until then the terminal is all there is.
-    std::fputs("pairvane: this build has no window yet; convert with --convert\n"
-               "Try 'pairvane --help' for more information.\n",
-               stderr);
-    return ExitUsage;
+    return CloseStandardOutput(status);
 }

@@ -66,7 +66,8 @@ check "no arguments: hint" "Try 'pairvane --help' for more information." "$(tail
 run --convert
 check "no source: status" 2 "$status"
 run --bogus
-check "wrong option: status and message" "2 pairvane: unrecognized option '--bogus'" "$status $(head -n 1 err)"
+# The Windows C runtime's getopt has words of its own.
+check "wrong option: status and message" "2 pairvane: unknown option -- bogus" "$status $(head -n 1 err)"
 
 run --help
 check "help: status" 0 "$status"

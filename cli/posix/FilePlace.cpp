@@ -22,10 +22,3 @@ TFilePlace::TFilePlace(const std::string& path)
         missingFolder_ = FullPath(path);
     }
 }
-
-bool TFilePlace::IsSame(const TFilePlace& other) const
-{
-    if (file_ && other.file_ && *file_ == *other.file_)
-        return true;
-    return folder_ == other.folder_ && missingFolder_ == other.missingFolder_ && name_ == other.name_;
-}
