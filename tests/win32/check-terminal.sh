@@ -59,6 +59,15 @@ check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat b-OUT.bin)"
 # Windows takes no "*" in a name, and says so in its own words.
 check "wildcard: no match stays as typed" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 123)." "$err"
 
+# Names differ only in case on Windows; the second source's result would land on the first's.
+mkdir sub
+printf 'ef' >sub/case.v64
+printf 'gh' >sub/CASE.z64
+run --convert 'sub\case.v64' 'sub\..\sub\CASE.z64'
+check "same destination spelt otherwise: status" 1 "$status"
+check "same destination spelt otherwise: the first kept" "fe" "$(cat sub/case-OUT.bin)"
+check "same destination spelt otherwise: refused" "pairvane: Cannot create file \"$(winepath -w "$work/sub" 2>/dev/null)\\CASE-OUT.bin\". It is already the destination of \"$(winepath -w "$work/sub" 2>/dev/null)\\case.v64\"." "$err"
+
 run
 check "no arguments: status" 2 "$status"
 check "no arguments: hint" "Try 'pairvane --help' for more information." "$(tail -n 1 err)"
