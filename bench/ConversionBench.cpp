@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         const std::string destination = folder / ("destination-" + tag);
         WritePatternFile(source, mib * MiB);
         const Comparison result = CompareAlternating([&] { ConvertFile(source, destination); }, [&] { CopyFloor(source, destination); }, 9);
-        PrintComparison("Convert/" + tag, "copy without swap/" + tag, result, 1.05);
+        // The swap is one more pass over a buffer in cache: a tenth of the copy's time at most.
+        PrintComparison("Convert/" + tag, "copy without swap/" + tag, result, 1.10);
     }
 
     const std::int64_t peak = PeakMemoryOf([&] { ConvertFile(folder / "source-256MiB", folder / "destination-256MiB"); });

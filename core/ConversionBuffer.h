@@ -9,8 +9,9 @@
 
 // The one buffer a conversion streams through. Small enough to stay in the
 // processor's cache between the read, the swap and the write, large enough
-// that the system calls cost little: 256 KiB measured best here, against 64 KiB,
-// 1 MiB and 4 MiB. Even, so that no pair is ever split between two chunks.
+// that the system calls cost little: 64 KiB and 256 KiB measured alike here,
+// 1 MiB up to a third slower, most on disk. Even, so that no pair is ever
+// split between two chunks.
 class TConversionBuffer {
 public:
     static constexpr std::size_t ChunkSize = 256 * 1024;
