@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
                      {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
-        TerminalCase{"Version", {}, {"--version"}, 0, "pairvane 1.0.0.0\n", "", {}}),
+        TerminalCase{"Version", {}, {"--version"}, 0, "pairvane " PAIRVANE_VERSION "\n", "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }

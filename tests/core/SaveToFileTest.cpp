@@ -1,3 +1,4 @@
+#include "FileDescriptor.h"
 #include "FileReplace.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
@@ -8,6 +9,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <linux/loop.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -391,6 +396,40 @@ TEST_F(SaveToDevice, FullDeviceIsWriteError)
     MakeCharacterDevice("full", 7);
     EXPECT_EQ(ErrorMessage([&] { Save(Pattern(1000), folder / "full"); }), "Stream write error");
     EXPECT_TRUE(S_ISCHR(StatOf(folder / "full").st_mode));
+}
+
+// A block device takes writes into the cache and reports their failure only
+// when synced: a loop device over a sparse file larger than its small file
+// system fails there, and that must not be "Done!".
+TEST_F(SaveToDevice, BlockDeviceThatCannotStoreIsWriteError)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "only root may attach a loop device";
+    constexpr int CannotSetUp = 77;
+    const int result = InChild([&] {
+        const std::string small = folder / "small";
+        const std::string control = folder / "loop-control";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mkdir(small.c_str(), 0700) != 0 || ::mount("none", small.c_str(), "tmpfs", 0, "size=256k") != 0
+            || ::mknod(control.c_str(), S_IFCHR | 0600, makedev(10, 237)) != 0)
+            return CannotSetUp;
+        const FileDescriptor backing(::open((small + "/backing").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        const FileDescriptor controlFd(::open(control.c_str(), O_RDWR | O_CLOEXEC));
+        const int number = controlFd.get() < 0 ? -1 : ::ioctl(controlFd.get(), LOOP_CTL_GET_FREE);
+        const std::string device = folder / "loop";
+        if (!backing || ::ftruncate(backing.get(), 4 << 20) != 0 || number < 0
+            || ::mknod(device.c_str(), S_IFBLK | 0600, makedev(7, static_cast<unsigned>(number))) != 0)
+            return CannotSetUp;
+        const FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
+        if (!loop || ::ioctl(loop.get(), LOOP_SET_FD, backing.get()) != 0)
+            return CannotSetUp;
+        const std::string message = ErrorMessage([&] { Save(Pattern(2 << 20), device); });
+        ::ioctl(loop.get(), LOOP_CLR_FD, 0);
+        return message == "Stream write error" ? 0 : 1;
+    });
+    if (result == CannotSetUp)
+        GTEST_SKIP() << "cannot make a loop device over a small file system here";
+    EXPECT_EQ(result, 0) << "1: the failed device reported success or another message";
 }
 
 TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
