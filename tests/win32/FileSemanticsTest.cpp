@@ -205,6 +205,30 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DestinationRefusalTest,
         }}),
     [](const testing::TestParamInfo<DestinationCase>& info) { return std::string(info.param.name); });
 
+// A program that holds the destination only for a moment is waited for: the
+// hold ends well inside the tries, which last half a second.
+TEST(FileReplacement, BriefHoldIsRiddenOut)
+{
+    TempFolder folder;
+    WriteBytes(folder / "out.bin", Pattern(5));
+    const Bytes content = Pattern(100);
+    TFileReplacement destination(folder / "out.bin");
+    destination.Write(content.data(), content.size());
+    HANDLE held = Open(folder / "out.bin", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread letGo([held] {
+        ::Sleep(100);
+        ::CloseHandle(held);
+    });
+
+    const std::string message = ErrorMessage([&] { destination.Commit(); });
+    letGo.join();
+
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), content);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
+}
+
 // A replacement dropped after a failed write leaves nothing of itself.
 TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)
 {
