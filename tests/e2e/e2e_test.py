@@ -4,6 +4,7 @@ through the accessibility tree, as screen readers read it. Every wait is on
 the tree's state."""
 
 import os
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -333,11 +334,21 @@ class DuringALongRun(Session):
         self.assertFalse(has(self.dest, pyatspi.STATE_READ_ONLY))
 
     def test_exit_during_run_saves_then_ends(self):
-        self.start_long_run()
-        key("alt+f")
-        menu_item = wait_for("File > Exit", lambda: next(
-            (item for item in descendants(self.main) if item.getRoleName() == "menu item" and item.name == "Exit" and showing(item)), None))
-        click(menu_item)
+        with open(self.path("large.rom"), "wb") as out:
+            out.truncate(self.SIZE)
+        self.set_field(self.source, self.path("large.rom"))
+        self.set_field(self.dest, self.path("large.bin"))
+        go = centre(self.go)
+        # Stopped, the program finds the click on Go and the keys of File >
+        # Exit queued together when it goes on, so that Exit comes during the
+        # run however soon the run would end.
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            xdotool("mousemove", "--sync", str(go[0]), str(go[1]), "click", "1")
+            key("alt+f")
+            key("e")
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
 

@@ -22,6 +22,12 @@ export DISPLAY=:$display
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   openbox 2>"$PAIRVANE_SHOTS/openbox.log" &
+  # A window mapped before the window manager runs is never activated: the
+  # suite starts once openbox has said on the root window that it is there.
+  for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
   status=0
   /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" -v "$@" || status=$?
   kill $(jobs -p) 2>/dev/null
