@@ -24,10 +24,16 @@ dbus-run-session -- bash -c '
   openbox 2>"$PAIRVANE_SHOTS/openbox.log" &
   # A window mapped before the window manager runs is never activated: the
   # suite starts once openbox has said on the root window that it is there.
+  managed=no
   for _ in $(seq 400); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && managed=yes && break
     sleep 0.05
   done
+  if [ $managed = no ]; then
+    echo "openbox did not start on $DISPLAY; see $PAIRVANE_SHOTS/openbox.log" >&2
+    kill $(jobs -p) 2>/dev/null
+    exit 1
+  fi
   status=0
   /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" -v "$@" || status=$?
   kill $(jobs -p) 2>/dev/null
