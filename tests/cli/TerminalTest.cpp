@@ -12,10 +12,8 @@
 #include <functional>
 #include <map>
 #include <regex>
-#include <sched.h>
 #include <set>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -515,14 +513,6 @@ std::string FindProgram(const std::string& name)
             return candidate;
     }
     return {};
-}
-
-// For a child: empties /proc in a mount namespace of its own, so that the
-// program must name its new file from the start.
-bool HideProc()
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
 struct SyncOrder {

@@ -6,6 +6,8 @@
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 TempFolder::TempFolder()
@@ -52,4 +54,10 @@ bool BecomeNobody()
 bool IsRoot()
 {
     return ::geteuid() == 0;
+}
+
+bool HideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }

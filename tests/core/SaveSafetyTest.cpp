@@ -13,8 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,14 +29,6 @@ std::string CreateError(const std::string& path, const std::string& reason)
 }
 
 constexpr int CannotHideProc = 77;
-
-// For a child: makes /proc empty in a mount namespace of its own, as in a bare
-// chroot, where an unnamed file cannot be given a name.
-bool HideProc()
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
-}
 
 class SaveFailedWrite : public testing::TestWithParam<bool> {};
 

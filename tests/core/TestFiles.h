@@ -41,3 +41,7 @@ bool BecomeNobody();
 constexpr unsigned NobodyId = 65534;
 
 bool IsRoot();
+
+// For a child: makes /proc empty in a mount namespace of its own, as in a bare
+// chroot, where an unnamed file cannot be given a name; false when that fails.
+bool HideProc();
