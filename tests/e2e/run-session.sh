@@ -21,16 +21,26 @@ export DISPLAY=:$display
 # Not exec: the trap must still end the server when the suite is done.
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  openbox 2>"$PAIRVANE_SHOTS/openbox.log" &
   # A window mapped before the window manager runs is never activated: the
   # suite starts once openbox has said on the root window that it is there.
+  # Now and then openbox goes without a word (as seen in about one session in
+  # ten); it is started again, and what it and the server said is kept.
   managed=no
-  for _ in $(seq 400); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && managed=yes && break
-    sleep 0.05
+  for attempt in 1 2 3; do
+    openbox >"$PAIRVANE_SHOTS/openbox.log" 2>&1 &
+    openbox=$!
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && managed=yes && break 2
+      kill -0 $openbox 2>/dev/null || break
+      sleep 0.05
+    done
+    kill $openbox 2>/dev/null
+    wait $openbox
+    echo "openbox attempt $attempt on $DISPLAY ended with status $?" >>"$PAIRVANE_SHOTS/openbox-failed.log"
+    cat "$PAIRVANE_SHOTS/openbox.log" "$PAIRVANE_SHOTS/xvfb.log" >>"$PAIRVANE_SHOTS/openbox-failed.log"
   done
   if [ $managed = no ]; then
-    echo "openbox did not start on $DISPLAY; see $PAIRVANE_SHOTS/openbox.log" >&2
+    echo "openbox did not start on $DISPLAY; see $PAIRVANE_SHOTS/openbox-failed.log" >&2
     kill $(jobs -p) 2>/dev/null
     exit 1
   fi
