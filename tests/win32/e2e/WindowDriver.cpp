@@ -1,0 +1,419 @@
+// Reads and drives another program's windows for the end-to-end suite, one
+// command a line on standard input, one JSON answer a line on standard output.
+// Started once and kept: each start of a program under Wine costs a third of a
+// second. Fields are separated by tabs, so that captions may hold spaces;
+// window handles go both ways as decimal numbers.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// One JSON object, built field by field.
+class Json {
+public:
+    Json& Add(const std::string& key, const std::string& rawValue)
+    {
+        if (!body_.empty())
+            body_ += ',';
+        body_.append(Quoted(key)).append(":").append(rawValue);
+        return *this;
+    }
+    Json& Text(const std::string& key, const std::string& value) { return Add(key, Quoted(value)); }
+    Json& Number(const std::string& key, long long value) { return Add(key, std::to_string(value)); }
+    Json& Flag(const std::string& key, bool value) { return Add(key, value ? "true" : "false"); }
+    std::string Str() const { return "{" + body_ + "}"; }
+
+private:
+    std::string body_;
+};
+
+std::string List(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += ',';
+        out += items[i];
+    }
+    return out + "]";
+}
+
+long long Handle(HWND window)
+{
+    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+HWND WindowOf(const std::string& number)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(number)));
+}
+
+std::string ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return Utf8(name);
+}
+
+// A window busy in a long step is given up on rather than waited for.
+constexpr UINT AnswerTimeoutMs = 2000;
+
+bool TextOf(HWND window, std::string& text)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &length))
+        return false;
+    std::wstring wide(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG, AnswerTimeoutMs, &copied))
+        return false;
+    wide.resize(copied);
+    text = Utf8(wide);
+    return true;
+}
+
+std::string RectList(const RECT& rect)
+{
+    return List({std::to_string(rect.left), std::to_string(rect.top), std::to_string(rect.right), std::to_string(rect.bottom)});
+}
+
+std::string Describe(HWND window)
+{
+    Json json;
+    json.Number("hwnd", Handle(window)).Text("class", ClassOf(window));
+    std::string text;
+    if (TextOf(window, text))
+        json.Text("text", text);
+    else
+        json.Add("text", "null");
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    RECT rect{}, client{};
+    GetWindowRect(window, &rect);
+    GetClientRect(window, &client);
+    // The client area's top left on the screen, for a click or a centre.
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    json.Number("id", GetDlgCtrlID(window))
+        .Number("style", static_cast<long long>(style & 0xFFFFFFFF))
+        .Number("exstyle", static_cast<long long>(exStyle & 0xFFFFFFFF))
+        .Flag("enabled", IsWindowEnabled(window))
+        .Flag("visible", IsWindowVisible(window))
+        .Add("rect", RectList(rect))
+        .Add("client", List({std::to_string(origin.x), std::to_string(origin.y), std::to_string(client.right), std::to_string(client.bottom)}))
+        .Number("owner", Handle(GetWindow(window, GW_OWNER)))
+        .Number("parent", Handle(GetAncestor(window, GA_PARENT)))
+        .Number("pid", processId);
+    if (ClassOf(window) == "Edit")
+        json.Flag("readonly", (style & ES_READONLY) != 0);
+    return json.Str();
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> found;
+    EnumWindows([](HWND window, LPARAM list) {
+        if (IsWindowVisible(window))
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> ChildWindows(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(parent, [](HWND window, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// An empty class or caption matches any.
+HWND FindTopLevel(const std::string& className, const std::string& caption)
+{
+    for (HWND window : TopLevelWindows()) {
+        std::string text;
+        if ((className.empty() || ClassOf(window) == className) && (caption.empty() || (TextOf(window, text) && text == caption)))
+            return window;
+    }
+    return nullptr;
+}
+
+std::string Error(const std::string& why)
+{
+    return Json().Text("error", why).Str();
+}
+
+std::string Done()
+{
+    return Json().Flag("ok", true).Str();
+}
+
+bool Poll(DWORD timeoutMs, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Sleep(20);
+    }
+}
+
+// A window of the driver's own under the pointer, showing one of the
+// system's cursors, so that the suite learns how the X side draws it.
+class CursorSample {
+public:
+    ~CursorSample() { Close(); }
+
+    std::string Open(const std::string& name)
+    {
+        static const std::map<std::string, LPCWSTR> cursors = {
+            {"arrow", IDC_ARROW}, {"wait", IDC_WAIT}, {"ibeam", IDC_IBEAM}, {"appstarting", IDC_APPSTARTING}};
+        const auto cursor = cursors.find(name);
+        if (cursor == cursors.end())
+            return Error("unknown cursor " + name);
+        Close();
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, ready, id = cursor->second] { Run(id, ready); });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+        if (!window_)
+            return Error("the sample window could not be made");
+        return Describe(window_);
+    }
+
+    void Close()
+    {
+        if (!thread_.joinable())
+            return;
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        window_ = nullptr;
+    }
+
+private:
+    void Run(LPCWSTR cursorId, HANDLE ready)
+    {
+        threadId_ = GetCurrentThreadId();
+        // The thread's queue exists before the window, for the quit to reach it.
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+        const std::wstring className = L"PairvaneDriverCursorSample" + std::to_wstring(++serial_);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, cursorId);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = className.c_str();
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className.c_str(), L"cursor sample", WS_POPUP | WS_VISIBLE,
+            0, 0, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetEvent(ready);
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (window_)
+            DestroyWindow(window_);
+        UnregisterClassW(className.c_str(), windowClass.hInstance);
+    }
+
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+    int serial_ = 0;
+};
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
+{
+    const std::string& command = f[0];
+    const auto need = [&](std::size_t count) {
+        if (f.size() != count + 1)
+            throw std::invalid_argument(command + " takes " + std::to_string(count) + " fields");
+    };
+    if (command == "windows") {
+        need(0);
+        std::vector<std::string> items;
+        for (HWND window : TopLevelWindows())
+            items.push_back(Describe(window));
+        return Json().Add("windows", List(items)).Str();
+    }
+    if (command == "find" || command == "wait-window") {
+        need(command == "find" ? 2 : 3);
+        HWND found = nullptr;
+        const DWORD timeout = command == "find" ? 0 : static_cast<DWORD>(std::stoul(f[3]));
+        if (!Poll(timeout, [&] { return (found = FindTopLevel(f[1], f[2])) != nullptr; }))
+            return command == "find" ? Json().Add("window", "null").Str() : Error("no window " + f[1] + " \"" + f[2] + "\"");
+        return Json().Add("window", Describe(found)).Str();
+    }
+    if (command == "wait-gone") {
+        need(2);
+        HWND window = WindowOf(f[1]);
+        if (!Poll(static_cast<DWORD>(std::stoul(f[2])), [&] { return !IsWindow(window) || !IsWindowVisible(window); }))
+            return Error("the window is still there");
+        return Done();
+    }
+    if (command == "info") {
+        need(1);
+        HWND window = WindowOf(f[1]);
+        return IsWindow(window) ? Json().Add("window", Describe(window)).Str() : Error("no such window");
+    }
+    if (command == "children") {
+        need(1);
+        std::vector<std::string> items;
+        for (HWND child : ChildWindows(WindowOf(f[1])))
+            items.push_back(Describe(child));
+        return Json().Add("children", List(items)).Str();
+    }
+    if (command == "child") {
+        need(2);
+        HWND child = GetDlgItem(WindowOf(f[1]), std::stoi(f[2], nullptr, 0));
+        return child ? Json().Add("window", Describe(child)).Str() : Error("no control " + f[2]);
+    }
+    if (command == "focus") {
+        need(1);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(WindowOf(f[1]), nullptr), &info))
+            return Error("no thread information");
+        return Json()
+            .Number("focus", Handle(info.hwndFocus))
+            .Number("focus_id", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0)
+            .Number("active", Handle(info.hwndActive))
+            .Number("foreground", Handle(GetForegroundWindow()))
+            .Str();
+    }
+    if (command == "screen") {
+        need(0);
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        return Json()
+            .Number("width", GetSystemMetrics(SM_CXSCREEN))
+            .Number("height", GetSystemMetrics(SM_CYSCREEN))
+            .Add("work", RectList(work))
+            .Number("dpi", GetDpiForSystem())
+            .Str();
+    }
+    if (command == "click") {
+        need(1);
+        // Posted: a click that opens a modal loop would hold a sent one until the loop ends.
+        return PostMessageW(WindowOf(f[1]), BM_CLICK, 0, 0) ? Done() : Error("not posted");
+    }
+    if (command == "command") {
+        need(2);
+        return PostMessageW(WindowOf(f[1]), WM_COMMAND, MAKEWPARAM(std::stoi(f[2], nullptr, 0), 0), 0) ? Done() : Error("not posted");
+    }
+    if (command == "close") {
+        need(1);
+        return PostMessageW(WindowOf(f[1]), WM_SYSCOMMAND, SC_CLOSE, 0) ? Done() : Error("not posted");
+    }
+    if (command == "settext") {
+        need(2);
+        const std::wstring text = Wide(f[2]);
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(WindowOf(f[1]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, AnswerTimeoutMs, &result))
+            return Error("not answered");
+        return Done();
+    }
+    if (command == "cursor-sample") {
+        need(1);
+        return Json().Add("window", sample.Open(f[1])).Str();
+    }
+    if (command == "cursor-sample-off") {
+        need(0);
+        sample.Close();
+        return Done();
+    }
+    return Error("unknown command " + command);
+}
+
+}
+
+int main()
+{
+    // Sizes in the screen's pixels, whatever the scale.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    CursorSample sample;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "quit")
+            break;
+        std::string answer;
+        try {
+            answer = Answer(Fields(line), sample);
+        } catch (const std::exception& error) {
+            answer = Error(error.what());
+        }
+        std::cout << answer << std::endl;
+    }
+    return 0;
+}
