@@ -382,6 +382,21 @@ std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
             return Error("not answered");
         return Done();
     }
+    if (command == "button-state") {
+        need(1);
+        DWORD_PTR state = 0;
+        if (!SendMessageTimeoutW(WindowOf(f[1]), BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &state))
+            return Error("not answered");
+        return Json().Flag("pushed", (state & BST_PUSHED) != 0).Flag("focus", (state & BST_FOCUS) != 0).Str();
+    }
+    if (command == "set-dpi") {
+        need(1);
+        // Read by each program as it starts, as Wine's own settings take it.
+        const DWORD dpi = static_cast<DWORD>(std::stoul(f[1]));
+        if (RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi) != ERROR_SUCCESS)
+            return Error("not written");
+        return Done();
+    }
     if (command == "cursor-sample") {
         need(1);
         return Json().Add("window", sample.Open(f[1])).Str();

@@ -1,0 +1,624 @@
+"""The Windows window as a user meets it, under Wine in a desktop session with
+a window manager: driven with X input (xdotool), read through the window
+driver (the system's own calls from a program beside it) and, for the
+pointer, from the X server. Every wait is on state."""
+
+import atexit
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import display as xdisplay
+
+WINE = os.environ["PAIRVANE_WINE"]
+PROGRAM = os.environ["PAIRVANE_PROGRAM"]
+DRIVER = os.environ["PAIRVANE_DRIVER"]
+SYSTEM_TEXT = os.environ["PAIRVANE_SYSTEM_TEXT"]
+SHOTS = os.environ["PAIRVANE_SHOTS"]
+VERSION = os.environ["PAIRVANE_VERSION"]
+TIMEOUT = float(os.environ.get("PAIRVANE_E2E_TIMEOUT", "20"))
+
+MAIN_CLASS, ABOUT_CLASS, BOX_CLASS = "TfrmMain", "TfrmAbout", "#32770"
+EDT_SOURCE, EDT_DEST, SB_SOURCE, SB_DEST, BTN_GO, LBL_SOURCE, LBL_DEST = range(101, 108)
+CMD_EXIT, CMD_ABOUT = 201, 202
+LBL_TITLE, LBL_DESC, LBL_VERSION, LBL_BY, BTN_OK = range(301, 306)
+WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, WS_SYSMENU, WS_CAPTION, WS_TABSTOP = (
+    0x20000, 0x10000, 0x40000, 0x80000, 0xC00000, 0x10000)
+WS_EX_TOOLWINDOW = 0x80
+IDOK = 1
+
+
+def wait_for(what, predicate, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class Driver:
+    """The window driver, one program for the whole session."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([WINE, DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
+
+    def ask(self, *fields):
+        self.process.stdin.write("\t".join(str(field) for field in fields) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError("the window driver ended")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise LookupError(f"{fields[0]}: {answer['error']}")
+        return answer
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.write("quit\n")
+            self.process.stdin.close()
+            self.process.wait(timeout=TIMEOUT)
+
+    def find(self, class_name, caption=""):
+        return self.ask("find", class_name, caption)["window"]
+
+    def info(self, window):
+        return self.ask("info", window["hwnd"])["window"]
+
+    def control(self, window, control_id):
+        return self.ask("child", window["hwnd"], control_id)["window"]
+
+    def text(self, window):
+        return self.info(window)["text"]
+
+    def focus_id(self, window):
+        focus = self.ask("focus", window["hwnd"])
+        return focus["focus_id"] if focus["focus"] else None
+
+    def windows(self):
+        return self.ask("windows")["windows"]
+
+
+DRIVER_SESSION = None
+
+
+def driver():
+    global DRIVER_SESSION
+    if DRIVER_SESSION is None:
+        DRIVER_SESSION = Driver()
+        atexit.register(DRIVER_SESSION.close)
+    return DRIVER_SESSION
+
+
+SYSTEM_TEXTS = {}
+
+
+def system_text(code):
+    """The system's words for an error code, as the program's messages end."""
+    if code not in SYSTEM_TEXTS:
+        SYSTEM_TEXTS[code] = subprocess.run([WINE, SYSTEM_TEXT, str(code)], capture_output=True, text=True, check=True).stdout
+    return SYSTEM_TEXTS[code]
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+def key(*names):
+    xdotool("key", "--clearmodifiers", *names)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "2", "--", text)
+
+
+def move_to(x, y):
+    xdotool("mousemove", "--sync", str(x), str(y))
+
+
+def centre(window):
+    left, top, right, bottom = window["rect"]
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def click(window):
+    move_to(*centre(window))
+    xdotool("click", "1")
+
+
+def screenshot(name):
+    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=True)
+
+
+X = xdisplay.Display()
+X.xfixes_query_version()
+
+
+def pointer_image():
+    """What the X server draws for the pointer now: the one trace of a
+    Windows cursor outside the program."""
+    image = X.xfixes_get_cursor_image(X.screen().root)
+    return image.width, image.height, image.xhot, image.yhot, hashlib.sha1(bytes(str(list(image.cursor_image)), "ascii")).hexdigest()
+
+
+CURSOR_SAMPLES = {}
+
+
+def cursor_sample(name):
+    """The pointer as drawn over a window of the driver's showing the
+    system's cursor of that name, at the scale of the session."""
+    if name not in CURSOR_SAMPLES:
+        sample = driver().ask("cursor-sample", name)["window"]
+        try:
+            # A move within the window, for its cursor to be asked for.
+            move_to(*centre(sample))
+            left, top = sample["rect"][:2]
+            move_to(left + 10, top + 10)
+            previous = None
+
+            def settled():
+                nonlocal previous
+                now = pointer_image()
+                steady, previous = now == previous, now
+                return steady and now
+
+            CURSOR_SAMPLES[name] = wait_for(name + " cursor sample", settled)
+        finally:
+            driver().ask("cursor-sample-off")
+    return CURSOR_SAMPLES[name]
+
+
+def windows_path(path):
+    """The path as the program sees it, through the prefix's drive for /."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def centred(inner, outer, slack=2):
+    """Whether rect inner sits in the middle of rect outer, to a few pixels
+    of the window manager's frame."""
+    ix, iy = (inner[0] + inner[2]) / 2, (inner[1] + inner[3]) / 2
+    ox, oy = (outer[0] + outer[2]) / 2, (outer[1] + outer[3]) / 2
+    return abs(ix - ox) <= slack and abs(iy - oy) <= slack
+
+
+class Session(unittest.TestCase):
+    """One fresh program for each test, in a scratch folder of its own."""
+
+    arguments = []
+    dpi = 96
+
+    @classmethod
+    def setUpClass(cls):
+        driver().ask("set-dpi", cls.dpi)
+
+    def setUp(self):
+        self.driver = driver()
+        base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+        self.folder = tempfile.mkdtemp(prefix="pairvane-wine-e2e-", dir=base)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.prepare()
+        self.assertIsNone(self.driver.find(MAIN_CLASS), "a program of an earlier test is still there")
+        self.process = subprocess.Popen([WINE, PROGRAM, *self.arguments], cwd=self.folder)
+        self.addCleanup(self.stop)
+        self.main = self.wait_window(MAIN_CLASS, "Pairvane")
+        self.source = self.driver.control(self.main, EDT_SOURCE)
+        self.dest = self.driver.control(self.main, EDT_DEST)
+        self.choose_source = self.driver.control(self.main, SB_SOURCE)
+        self.choose_dest = self.driver.control(self.main, SB_DEST)
+        self.go = self.driver.control(self.main, BTN_GO)
+        self.wait_active(self.main)
+
+    def prepare(self):
+        """What the folder holds before the program starts in it."""
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        # The server takes a killed program's windows down in its own time.
+        wait_for("the program's windows gone", lambda: not self.driver.find(MAIN_CLASS) and not self.program_boxes())
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def win(self, name):
+        return windows_path(self.path(name))
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as source:
+            return source.read()
+
+    def wait_window(self, class_name, caption):
+        return wait_for(f"{class_name} '{caption}'", lambda: self.driver.find(class_name, caption))
+
+    def wait_gone(self, window):
+        wait_for(f"'{window['text']}' to close", lambda: not self.alive(window))
+
+    def alive(self, window):
+        try:
+            return self.driver.info(window)["visible"]
+        except LookupError:
+            return False
+
+    def wait_active(self, window):
+        """Keys go to the window the system and the window manager both made active."""
+        wait_for(f"'{window['text']}' active", lambda: self.driver.ask("focus", window["hwnd"])["foreground"] == window["hwnd"])
+        wait_for(f"'{window['text']}' active on the X side", lambda: subprocess.run(
+            ["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True).stdout.strip() == window["text"])
+
+    def wait_text(self, control, expected):
+        wait_for(f"control {control['id']} to read {expected!r}", lambda: self.driver.text(control) == expected)
+
+    def wait_focus(self, control_id, window=None):
+        window = window or self.main
+        wait_for(f"control {control_id} focused", lambda: self.driver.focus_id(window) == control_id)
+
+    def program_boxes(self):
+        return [window for window in self.driver.windows() if window["class"] == BOX_CLASS]
+
+    def message(self, caption):
+        """The message box open, active, with its text and buttons."""
+        box = self.wait_window(BOX_CLASS, caption)
+        self.wait_active(box)
+        children = self.driver.ask("children", box["hwnd"])["children"]
+        texts = [child["text"] for child in children if child["id"] == 0xFFFF]
+        buttons = [(child["id"], child["text"]) for child in children if child["class"] == "Button" and child["visible"]]
+        return box, texts, buttons
+
+    def close_message(self, caption):
+        box, texts, buttons = self.message(caption)
+        key("Return")
+        self.wait_gone(box)
+        return texts, buttons
+
+    def set_fields(self, source, dest):
+        for control, text in ((self.source, source), (self.dest, dest)):
+            self.driver.ask("settext", control["hwnd"], text)
+            self.wait_text(control, text)
+
+    def state(self, control):
+        found = self.driver.info(control)
+        return {"enabled": found["enabled"], "readonly": found.get("readonly")}
+
+    def client_spot(self):
+        """A point of the main window's client area that no control covers."""
+        x, y = self.driver.info(self.main)["client"][:2]
+        return x + 3, y + 3
+
+
+class StartState:
+    """The window as it opens, at the scale of the class."""
+
+    def test_window_controls_and_texts(self):
+        main = self.driver.info(self.main)
+        screen = self.driver.ask("screen")
+        self.assertEqual(screen["dpi"], self.dpi)
+        self.assertEqual(main["client"][2:], self.expected_client())
+        self.assertTrue(centred(main["rect"], [0, 0, screen["width"], screen["height"]]),
+                        f"{main['rect']} not centred on {screen['width']}x{screen['height']}")
+        self.assertEqual(main["style"] & WS_CAPTION, WS_CAPTION)
+        self.assertTrue(main["style"] & WS_SYSMENU)
+        self.assertFalse(main["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), hex(main["style"]))
+
+        expected = [
+            (EDT_SOURCE, "Edit", "", {"enabled": True, "readonly": False}),
+            (EDT_DEST, "Edit", "", {"enabled": True, "readonly": False}),
+            (SB_SOURCE, "Button", "...", {"enabled": True, "readonly": None}),
+            (SB_DEST, "Button", "...", {"enabled": True, "readonly": None}),
+            (BTN_GO, "Button", "Go", {"enabled": True, "readonly": None}),
+            (LBL_SOURCE, "Static", "Source :", {"enabled": True, "readonly": None}),
+            (LBL_DEST, "Static", "Destination :", {"enabled": True, "readonly": None}),
+        ]
+        client = main["client"]
+        for control_id, class_name, text, state in expected:
+            with self.subTest(control=control_id):
+                control = self.driver.control(self.main, control_id)
+                self.assertEqual((control["class"], control["text"], self.state(control)), (class_name, text, state))
+                self.assertTrue(control["visible"])
+                left, top, right, bottom = control["rect"]
+                self.assertTrue(client[0] <= left < right <= client[0] + client[2] and client[1] <= top < bottom <= client[1] + client[3],
+                                f"{control['rect']} outside the client area {client}")
+        self.assertEqual([window["class"] for window in self.driver.windows() if window["pid"] == main["pid"]], [MAIN_CLASS])
+        screenshot("main-%d-dpi" % self.dpi)
+
+
+class AtStart(StartState, Session):
+    def expected_client(self):
+        return [609, 98]
+
+    def test_tab_order_skips_the_choosers(self):
+        self.wait_focus(EDT_SOURCE)
+        for chooser in (self.choose_source, self.choose_dest):
+            self.assertFalse(chooser["style"] & WS_TABSTOP, "a chooser is a tab stop")
+        for name, order in (("Tab", [EDT_DEST, BTN_GO, EDT_SOURCE]), ("shift+Tab", [BTN_GO, EDT_DEST, EDT_SOURCE])):
+            for control_id in order:
+                with self.subTest(key=name, to=control_id):
+                    key(name)
+                    self.wait_focus(control_id)
+
+
+class AtStartScaled(StartState, Session):
+    """At 144 dots an inch, every size grows with the text."""
+
+    dpi = 144
+
+    def expected_client(self):
+        # Sized by the text's measured height, not the scale alone: about one and a half.
+        width, height = self.driver.info(self.main)["client"][2:]
+        self.assertAlmostEqual(width / 609, 1.5, delta=0.1)
+        self.assertAlmostEqual(height / 98, 1.5, delta=0.1)
+        self.assertAlmostEqual(width / 609, height / 98, delta=0.05)
+        return [width, height]
+
+
+class StartedWithAFile(Session):
+    """pairvane.exe FILE, with FILE relative to the folder it starts in."""
+
+    arguments = ["game.v64"]
+
+    def prepare(self):
+        self.write("game.v64", b"\x01\x02")
+
+    def test_the_file_is_chosen(self):
+        self.wait_text(self.source, self.win("game.v64"))
+        self.wait_text(self.dest, self.win("game-OUT.bin"))
+        self.assertEqual(self.program_boxes(), [])
+
+
+class ChoosingFiles(Session):
+    def choose_in_dialog(self, button, caption, name):
+        click(button)
+        dialog = self.wait_window(BOX_CLASS, caption)
+        self.wait_active(dialog)
+        # The dialog opens with the file name field focused.
+        field = wait_for("the file name field focused", lambda: self.driver.ask("focus", dialog["hwnd"])["focus"])
+        field = self.driver.ask("info", field)["window"]
+        self.assertEqual(field["class"], "Edit")
+        key("ctrl+a", "BackSpace")
+        type_text(name)
+        # An Enter typed before the name has arrived is lost now and then.
+        self.wait_text(field, name)
+        key("Return")
+        self.wait_gone(dialog)
+        return dialog
+
+    def test_typed_choices_fill_the_fields(self):
+        self.write("game.v64", b"\x01\x02")
+        self.write("typed.bin", b"old")
+        click(self.choose_source)
+        dialog = self.wait_window(BOX_CLASS, "Select ROM Image")
+        filters = [child["text"] for child in self.driver.ask("children", dialog["hwnd"])["children"] if child["class"] == "ComboBox"]
+        self.assertIn("All Files", filters)
+        screenshot("open-dialog")
+        key("Escape")
+        self.wait_gone(dialog)
+        self.assertEqual((self.driver.text(self.source), self.driver.text(self.dest)), ("", ""))
+
+        self.choose_in_dialog(self.choose_source, "Select ROM Image", self.win("game.v64"))
+        self.wait_text(self.source, self.win("game.v64"))
+        self.wait_text(self.dest, self.win("game-OUT.bin"))
+        self.assertNotIn(self.driver.focus_id(self.main), (SB_SOURCE, SB_DEST))
+
+        # An existing file is taken without a question.
+        self.choose_in_dialog(self.choose_dest, "Save ROM Image", self.win("typed.bin"))
+        self.wait_text(self.dest, self.win("typed.bin"))
+        self.assertEqual(self.driver.text(self.source), self.win("game.v64"))
+        self.assertEqual(self.program_boxes(), [])
+        self.assertNotIn(self.driver.focus_id(self.main), (SB_SOURCE, SB_DEST))
+        self.assertEqual(self.read("typed.bin"), b"old")
+
+
+class Converting(Session):
+    def test_go_converts_and_says_done(self):
+        data = bytes(range(256)) * 64 + b"\x7f"
+        self.write("in.rom", data)
+        self.write("out.bin", b"x" * 100_000)
+        subprocess.run(["dd", "if=" + self.path("in.rom"), "of=" + self.path("expected.bin"), "conv=swab", "status=none"], check=True)
+        self.set_fields(self.win("in.rom"), self.win("out.bin"))
+        click(self.go)
+        box, texts, buttons = self.message("Information")
+        self.assertEqual((texts, buttons), (["Done!"], [(IDOK, "OK")]))
+        screen = self.driver.ask("screen")
+        self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
+        self.assertEqual(box["owner"], self.main["hwnd"])
+        screenshot("done")
+        key("Return")
+        self.wait_gone(box)
+        self.assertEqual(self.read("out.bin"), self.read("expected.bin"))
+        self.assertNotEqual(self.read("out.bin"), data)
+
+    def test_error_messages(self):
+        os.mkdir(self.path("sub"))
+        self.write("in.rom", b"ab")
+        please = ("Information", "Please select a valid Source and Destination!")
+        cases = [
+            ("", self.win("out.bin"), *please),
+            (self.win("in.rom"), "", *please),
+            ("", "", *please),
+            (self.win("missing.bin"), self.win("out.bin"), "pairvane",
+             f'Cannot open file "{self.win("missing.bin")}". {system_text(2)}.'),
+            (self.win("in.rom"), self.win("no/such/out.bin"), "pairvane",
+             f'Cannot create file "{self.win("no/such/out.bin")}". {system_text(3)}.'),
+            (self.win("in.rom"), self.win("sub"), "pairvane", f'Cannot create file "{self.win("sub")}". {system_text(5)}.'),
+        ]
+        screen = self.driver.ask("screen")
+        for source, dest, caption, text in cases:
+            with self.subTest(source=source, dest=dest):
+                self.set_fields(source, dest)
+                click(self.go)
+                box, texts, buttons = self.message(caption)
+                if caption == "pairvane" and not os.path.exists(os.path.join(SHOTS, "error.png")):
+                    screenshot("error")
+                self.assertEqual((texts, buttons), ([text], [(IDOK, "OK")]))
+                self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
+                key("Return")
+                self.wait_gone(box)
+                self.wait_active(self.main)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["in.rom", "sub"])
+
+    def test_enter_presses_a_focused_go_only(self):
+        self.wait_focus(EDT_SOURCE)
+        for control_id in (EDT_SOURCE, EDT_DEST):
+            with self.subTest(field=control_id):
+                self.wait_focus(control_id)
+                key("Return")
+                # Typed after the Enter, the letter lands in the field only if no box took the keys.
+                type_text("x")
+                self.wait_text(self.driver.control(self.main, control_id), "x")
+                self.assertEqual(self.program_boxes(), [])
+                key("Tab")
+        self.wait_focus(BTN_GO)
+        for name in ("Return", "KP_Enter", "space"):
+            with self.subTest(key=name):
+                key(name)
+                texts, buttons = self.close_message("Information")
+                self.assertEqual(texts, ["Please select a valid Source and Destination!"])
+                self.wait_focus(BTN_GO)
+
+
+class DuringALongRun(Session):
+    # The largest source the program takes, sparse: the longest run there is.
+    SIZE = (1 << 31) - 1
+
+    def prepare(self):
+        with open(self.path("large.rom"), "wb") as out:
+            out.truncate(self.SIZE)
+
+    def locked(self):
+        return {name: self.state(control) for name, control in (
+            ("source", self.source), ("dest", self.dest), ("source chooser", self.choose_source),
+            ("destination chooser", self.choose_dest), ("Go", self.go))}
+
+    def test_controls_locked_hourglass_and_typing_ignored(self):
+        wait = cursor_sample("wait")
+        arrow = cursor_sample("arrow")
+        self.assertNotEqual(wait, arrow)
+        self.set_fields(self.win("large.rom"), self.win("large.bin"))
+        click(self.go)
+        locked = {"source": {"enabled": True, "readonly": True}, "dest": {"enabled": True, "readonly": True},
+                  "source chooser": {"enabled": False, "readonly": None},
+                  "destination chooser": {"enabled": False, "readonly": None}, "Go": {"enabled": False, "readonly": None}}
+        # Read once the last of them is locked, all together.
+        wait_for("the controls locked", lambda: self.locked() == locked)
+        pointers = {}
+        for name, spot in (("client area", self.client_spot()), ("destination field", centre(self.dest))):
+            move_to(*spot)
+            pointers[name] = wait_for(f"the hourglass over the {name}", lambda: pointer_image() == wait and pointer_image())
+        click(self.dest)
+        key("End")
+        type_text("typed")
+        screenshot("during-run")
+        box, texts, buttons = self.message("Information")
+        self.assertEqual(texts, ["Done!"])
+        self.assertEqual(self.driver.text(self.dest), self.win("large.bin"))
+        move_to(*centre(box))
+        wait_for("the pointer over the box", lambda: pointer_image() == arrow)
+        key("Return")
+        self.wait_gone(box)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        wait_for("the controls unlocked", lambda: self.locked() == {
+            name: {"enabled": True, "readonly": False if state["readonly"] is not None else None} for name, state in locked.items()})
+        self.assertEqual(self.program_boxes(), [])
+
+    def close_during_run(self, request):
+        """Go and the close request queued together while the program is
+        stopped, so that the request comes during the run however short."""
+        self.set_fields(self.win("large.rom"), self.win("large.bin"))
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            self.driver.ask("click", self.go["hwnd"])
+            request()
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
+        # A "Done!" box would hold the program until someone closed it.
+        self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["large.bin", "large.rom"])
+
+    def test_close_box_during_run_saves_then_ends(self):
+        self.close_during_run(lambda: self.driver.ask("close", self.main["hwnd"]))
+
+    def test_exit_during_run_saves_then_ends(self):
+        self.close_during_run(lambda: self.driver.ask("command", self.main["hwnd"], CMD_EXIT))
+
+
+class AboutWindow:
+    """About as it opens, at the scale of the class."""
+
+    def open_about(self):
+        key("alt+h")
+        key("a")
+        about = self.wait_window(ABOUT_CLASS, "About")
+        self.wait_active(about)
+        return about
+
+    def test_window_and_texts(self):
+        about = self.driver.info(self.open_about())
+        main = self.driver.info(self.main)
+        self.assertEqual(about["owner"], self.main["hwnd"])
+        self.assertTrue(about["exstyle"] & WS_EX_TOOLWINDOW)
+        self.assertEqual(about["client"][2:], self.expected_client())
+        self.assertTrue(centred(about["rect"], main["rect"]), f"{about['rect']} not centred over {main['rect']}")
+        texts = {control_id: self.driver.text(self.driver.control(about, control_id))
+                 for control_id in (LBL_TITLE, LBL_DESC, LBL_VERSION, BTN_OK)}
+        self.assertEqual(texts, {LBL_TITLE: "Pairvane", LBL_DESC: "A quick and dirty utility to swap byte ordering",
+                                 LBL_VERSION: "Version " + VERSION, BTN_OK: "&OK"})
+        self.assertTrue(self.driver.text(self.driver.control(about, LBL_BY)))
+        screenshot("about-%d-dpi" % self.dpi)
+        key("Return")
+        self.wait_gone(about)
+
+
+class About(AboutWindow, Session):
+    def expected_client(self):
+        return [233, 153]
+
+    def test_keys(self):
+        about = self.open_about()
+        ok = self.driver.control(about, BTN_OK)
+        key("Escape")
+        # Esc does nothing: a space held down after it shows on OK only once
+        # Esc has been handled, and About is still there then.
+        xdotool("keydown", "space")
+        try:
+            wait_for("OK held down", lambda: self.driver.ask("button-state", ok["hwnd"])["pushed"])
+            self.assertTrue(self.alive(about))
+        finally:
+            xdotool("keyup", "space")
+        self.wait_gone(about)
+        for name in ("Return", "o", "O", "alt+o", "alt+F4"):
+            with self.subTest(key=name):
+                about = self.open_about()
+                key(name)
+                self.wait_gone(about)
+                self.wait_active(self.main)
+        about = self.open_about()
+        self.driver.ask("close", about["hwnd"])
+        self.wait_gone(about)
+
+
+class AboutScaled(AboutWindow, Session):
+    dpi = 144
+
+    def expected_client(self):
+        width, height = self.driver.info(self.driver.find(ABOUT_CLASS, "About"))["client"][2:]
+        self.assertAlmostEqual(width / 233, 1.5, delta=0.1)
+        self.assertAlmostEqual(height / 153, 1.5, delta=0.1)
+        return [width, height]
+
+
+if __name__ == "__main__":
+    unittest.main()
