@@ -227,6 +227,7 @@ public:
         if (cursor == cursors.end())
             return Error("unknown cursor " + name);
         Close();
+        ResetEvent(shown_);
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         thread_ = std::thread([this, ready, id = cursor->second] { Run(id, ready); });
         WaitForSingleObject(ready, INFINITE);
@@ -234,6 +235,15 @@ public:
         if (!window_)
             return Error("the sample window could not be made");
         return Describe(window_);
+    }
+
+    // Whether the window has set its cursor since it opened: the pointer
+    // shows it from then on.
+    std::string WaitShown(DWORD timeoutMs)
+    {
+        if (!thread_.joinable())
+            return Error("no sample window");
+        return WaitForSingleObject(shown_, timeoutMs) == WAIT_OBJECT_0 ? Done() : Error("the cursor was never asked for");
     }
 
     void Close()
@@ -246,6 +256,14 @@ public:
     }
 
 private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_SETCURSOR)
+            SetEvent(shown_);
+        return result;
+    }
+
     void Run(LPCWSTR cursorId, HANDLE ready)
     {
         threadId_ = GetCurrentThreadId();
@@ -254,7 +272,7 @@ private:
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
         const std::wstring className = L"PairvaneDriverCursorSample" + std::to_wstring(++serial_);
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = Procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, cursorId);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -272,6 +290,7 @@ private:
         UnregisterClassW(className.c_str(), windowClass.hInstance);
     }
 
+    static inline HANDLE shown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread thread_;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
@@ -400,6 +419,10 @@ std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
     if (command == "cursor-sample") {
         need(1);
         return Json().Add("window", sample.Open(f[1])).Str();
+    }
+    if (command == "cursor-sample-shown") {
+        need(1);
+        return sample.WaitShown(static_cast<DWORD>(std::stoul(f[1])));
     }
     if (command == "cursor-sample-off") {
         need(0);

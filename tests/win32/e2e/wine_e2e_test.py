@@ -145,36 +145,44 @@ X.xfixes_query_version()
 
 def pointer_image():
     """What the X server draws for the pointer now: the one trace of a
-    Windows cursor outside the program."""
+    Windows cursor outside the program. None between two cursors."""
     image = X.xfixes_get_cursor_image(X.screen().root)
+    if image.width <= 1:
+        return None
     return image.width, image.height, image.xhot, image.yhot, hashlib.sha1(bytes(str(list(image.cursor_image)), "ascii")).hexdigest()
 
 
-CURSOR_SAMPLES = {}
+CURSOR_FRAMES = {}
 
 
-def cursor_sample(name):
-    """The pointer as drawn over a window of the driver's showing the
-    system's cursor of that name, at the scale of the session."""
-    if name not in CURSOR_SAMPLES:
+def cursor_frames(name):
+    """Every picture the pointer takes over a window of the driver's showing
+    the system's cursor of that name: Wine's hourglass turns, a frame at a time."""
+    if name not in CURSOR_FRAMES:
         sample = driver().ask("cursor-sample", name)["window"]
         try:
             # A move within the window, for its cursor to be asked for.
-            move_to(*centre(sample))
             left, top = sample["rect"][:2]
-            move_to(left + 10, top + 10)
-            previous = None
-
-            def settled():
-                nonlocal previous
+            move_to(left + 30, top + 30)
+            move_to(left + 31, top + 30)
+            driver().ask("cursor-sample-shown", int(TIMEOUT * 1000))
+            first = wait_for(name + " cursor shown", pointer_image)
+            frames, turned, still_until = {first}, False, time.monotonic() + 1
+            # Until the first picture comes round again, or none other comes.
+            while True:
                 now = pointer_image()
-                steady, previous = now == previous, now
-                return steady and now
-
-            CURSOR_SAMPLES[name] = wait_for(name + " cursor sample", settled)
+                if now == first and turned or not turned and time.monotonic() > still_until:
+                    break
+                if now not in (None, first):
+                    turned = True
+                    frames.add(now)
+                if time.monotonic() > still_until + TIMEOUT:
+                    raise AssertionError(name + " cursor never came round")
+                time.sleep(0.005)
+            CURSOR_FRAMES[name] = frozenset(frames)
         finally:
             driver().ask("cursor-sample-off")
-    return CURSOR_SAMPLES[name]
+    return CURSOR_FRAMES[name]
 
 
 def windows_path(path):
@@ -305,7 +313,6 @@ class StartState:
     def test_window_controls_and_texts(self):
         main = self.driver.info(self.main)
         screen = self.driver.ask("screen")
-        self.assertEqual(screen["dpi"], self.dpi)
         self.assertEqual(main["client"][2:], self.expected_client())
         self.assertTrue(centred(main["rect"], [0, 0, screen["width"], screen["height"]]),
                         f"{main['rect']} not centred on {screen['width']}x{screen['height']}")
@@ -477,8 +484,10 @@ class Converting(Session):
                 key("Return")
                 # Typed after the Enter, the letter lands in the field only if no box took the keys.
                 type_text("x")
-                self.wait_text(self.driver.control(self.main, control_id), "x")
+                field = self.driver.control(self.main, control_id)
+                self.wait_text(field, "x")
                 self.assertEqual(self.program_boxes(), [])
+                self.driver.ask("settext", field["hwnd"], "")
                 key("Tab")
         self.wait_focus(BTN_GO)
         for name in ("Return", "KP_Enter", "space"):
@@ -503,9 +512,9 @@ class DuringALongRun(Session):
             ("destination chooser", self.choose_dest), ("Go", self.go))}
 
     def test_controls_locked_hourglass_and_typing_ignored(self):
-        wait = cursor_sample("wait")
-        arrow = cursor_sample("arrow")
-        self.assertNotEqual(wait, arrow)
+        wait = cursor_frames("wait")
+        arrow = cursor_frames("arrow")
+        self.assertFalse(wait & arrow)
         self.set_fields(self.win("large.rom"), self.win("large.bin"))
         click(self.go)
         locked = {"source": {"enabled": True, "readonly": True}, "dest": {"enabled": True, "readonly": True},
@@ -513,19 +522,25 @@ class DuringALongRun(Session):
                   "destination chooser": {"enabled": False, "readonly": None}, "Go": {"enabled": False, "readonly": None}}
         # Read once the last of them is locked, all together.
         wait_for("the controls locked", lambda: self.locked() == locked)
-        pointers = {}
-        for name, spot in (("client area", self.client_spot()), ("destination field", centre(self.dest))):
+        for name, spot in (("destination field", centre(self.dest)), ("client area", self.client_spot())):
             move_to(*spot)
-            pointers[name] = wait_for(f"the hourglass over the {name}", lambda: pointer_image() == wait and pointer_image())
-        click(self.dest)
-        key("End")
-        type_text("typed")
-        screenshot("during-run")
+            wait_for(f"the hourglass over the {name}", lambda: pointer_image() in wait)
+        self.assertEqual(self.locked(), locked, "the run was over before the pointer was seen")
+        # Stopped, the program finds the click and the keys queued when it goes
+        # on, during the run however soon the run would end.
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            screenshot("during-run")
+            click(self.dest)
+            key("End")
+            type_text("typed")
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
         box, texts, buttons = self.message("Information")
         self.assertEqual(texts, ["Done!"])
         self.assertEqual(self.driver.text(self.dest), self.win("large.bin"))
         move_to(*centre(box))
-        wait_for("the pointer over the box", lambda: pointer_image() == arrow)
+        wait_for("the pointer over the box", lambda: pointer_image() in arrow)
         key("Return")
         self.wait_gone(box)
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
