@@ -109,6 +109,10 @@ def system_text(code):
     return SYSTEM_TEXTS[code]
 
 
+X = xdisplay.Display()
+X.xfixes_query_version()
+
+
 def xdotool(*arguments):
     subprocess.run(["xdotool", *arguments], check=True)
 
@@ -122,7 +126,14 @@ def type_text(text):
 
 
 def move_to(x, y):
-    xdotool("mousemove", "--sync", str(x), str(y))
+    # Not xdotool's --sync, which waits long for a move to where the pointer already is.
+    xdotool("mousemove", str(x), str(y))
+    wait_for(f"the pointer at {x},{y}", lambda: pointer_at() == (x, y))
+
+
+def pointer_at():
+    pointer = X.screen().root.query_pointer()
+    return pointer.root_x, pointer.root_y
 
 
 def centre(window):
@@ -137,10 +148,6 @@ def click(window):
 
 def screenshot(name):
     subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=True)
-
-
-X = xdisplay.Display()
-X.xfixes_query_version()
 
 
 def pointer_image():
