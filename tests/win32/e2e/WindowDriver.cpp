@@ -401,6 +401,23 @@ std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
             return Error("not answered");
         return Done();
     }
+    if (command == "close-box") {
+        need(1);
+        // Where the system draws the close box of a caption it draws itself:
+        // the last button of the title bar, as wide as the bar is high.
+        // (The exact rectangle, WM_GETTITLEBARINFOEX, does not cross processes under Wine.)
+        TITLEBARINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetTitleBarInfo(WindowOf(f[1]), &info))
+            return Error("no title bar");
+        const RECT& bar = info.rcTitleBar;
+        constexpr int closeButton = 5;
+        return Json()
+            .Number("x", bar.right - (bar.bottom - bar.top) / 2 - 1)
+            .Number("y", (bar.top + bar.bottom) / 2)
+            .Flag("shown", !(info.rgstate[closeButton] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)))
+            .Str();
+    }
     if (command == "button-state") {
         need(1);
         DWORD_PTR state = 0;

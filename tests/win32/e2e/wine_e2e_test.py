@@ -221,9 +221,12 @@ class Session(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="pairvane-wine-e2e-", dir=base)
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.prepare()
+        self.start()
+
+    def start(self):
         self.assertIsNone(self.driver.find(MAIN_CLASS), "a program of an earlier test is still there")
         self.process = subprocess.Popen([WINE, PROGRAM, *self.arguments], cwd=self.folder)
-        self.addCleanup(self.stop)
+        self.addCleanup(self.stop, self.process)
         self.main = self.wait_window(MAIN_CLASS, "Pairvane")
         self.source = self.driver.control(self.main, EDT_SOURCE)
         self.dest = self.driver.control(self.main, EDT_DEST)
@@ -235,10 +238,10 @@ class Session(unittest.TestCase):
     def prepare(self):
         """What the folder holds before the program starts in it."""
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
+    def stop(self, process):
+        if process.poll() is None:
+            process.kill()
+        process.wait()
         # The server takes a killed program's windows down in its own time.
         wait_for("the program's windows gone", lambda: not self.driver.find(MAIN_CLASS) and not self.program_boxes())
 
@@ -577,6 +580,43 @@ class DuringALongRun(Session):
         self.close_during_run(lambda: self.driver.ask("command", self.main["hwnd"], CMD_EXIT))
 
 
+def frame_close_box(caption):
+    """The close box the window manager draws on a window's frame."""
+    extents_atom = X.intern_atom("_NET_FRAME_EXTENTS")
+
+    def search(window):
+        for child in window.query_tree().children:
+            if child.get_wm_name() == caption and child.get_full_property(extents_atom, 0):
+                return child
+            found = search(child)
+            if found:
+                return found
+        return None
+
+    client = wait_for(f"the X window '{caption}'", lambda: search(X.screen().root))
+    left, right, top, _ = client.get_full_property(extents_atom, 0).value
+    frame = client.query_tree().parent.get_geometry()
+    # The title bar's last button, as square as the bar is high.
+    return frame.x + frame.width - right - top // 2 - 1, frame.y + top // 2
+
+
+class Closing(Session):
+    def test_every_way_out_ends_the_program_at_once(self):
+        ways = [
+            ("the close box", lambda: (move_to(*frame_close_box("Pairvane")), xdotool("click", "1"))),
+            ("Alt+F4", lambda: key("alt+F4")),
+            ("File > Exit by its keys", lambda: key("alt+f", "e")),
+            ("File > Exit by its command", lambda: self.driver.ask("command", self.main["hwnd"], CMD_EXIT)),
+        ]
+        for index, (name, request) in enumerate(ways):
+            with self.subTest(way=name):
+                if index:
+                    self.start()
+                request()
+                self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
+                wait_for("the program's windows gone", lambda: not self.driver.find(MAIN_CLASS))
+
+
 class AboutWindow:
     """About as it opens, at the scale of the class."""
 
@@ -627,9 +667,18 @@ class About(AboutWindow, Session):
                 key(name)
                 self.wait_gone(about)
                 self.wait_active(self.main)
-        about = self.open_about()
-        self.driver.ask("close", about["hwnd"])
+
+    def test_command_and_close_box(self):
+        self.driver.ask("command", self.main["hwnd"], CMD_ABOUT)
+        about = self.wait_window(ABOUT_CLASS, "About")
+        self.wait_active(about)
+        # A tool window's caption is drawn by the system, not the window manager.
+        box = self.driver.ask("close-box", about["hwnd"])
+        self.assertTrue(box["shown"])
+        move_to(box["x"], box["y"])
+        xdotool("click", "1")
         self.wait_gone(about)
+        self.wait_active(self.main)
 
 
 class AboutScaled(AboutWindow, Session):
