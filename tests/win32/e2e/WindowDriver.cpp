@@ -213,37 +213,46 @@ bool Poll(DWORD timeoutMs, const std::function<bool()>& condition)
     }
 }
 
-// A window of the driver's own under the pointer, showing one of the
-// system's cursors, so that the suite learns how the X side draws it.
-class CursorSample {
+// A window of the driver's own showing one of the system's cursors under the
+// pointer, or one of its icons drawn on black and on white, so that the suite
+// learns how the X side draws them.
+class SampleWindow {
 public:
-    ~CursorSample() { Close(); }
+    ~SampleWindow() { Close(); }
 
-    std::string Open(const std::string& name)
+    std::string OpenCursor(const std::string& name)
     {
         static const std::map<std::string, LPCWSTR> cursors = {
             {"arrow", IDC_ARROW}, {"wait", IDC_WAIT}, {"ibeam", IDC_IBEAM}, {"appstarting", IDC_APPSTARTING}};
         const auto cursor = cursors.find(name);
         if (cursor == cursors.end())
             return Error("unknown cursor " + name);
-        Close();
-        ResetEvent(shown_);
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready, id = cursor->second] { Run(id, ready); });
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(ready);
-        if (!window_)
-            return Error("the sample window could not be made");
-        return Describe(window_);
+        return Open(LoadCursorW(nullptr, cursor->second), nullptr, 120, 120);
+    }
+
+    std::string OpenIcon(const std::string& name, int size)
+    {
+        static const std::map<std::string, LPCWSTR> icons = {
+            {"information", IDI_INFORMATION}, {"error", IDI_ERROR}, {"warning", IDI_WARNING}, {"question", IDI_QUESTION}};
+        const auto icon = icons.find(name);
+        if (icon == icons.end())
+            return Error("unknown icon " + name);
+        size_ = size;
+        return Open(LoadCursorW(nullptr, IDC_ARROW), LoadIconW(nullptr, icon->second), 2 * size, size);
     }
 
     // Whether the window has set its cursor since it opened: the pointer
     // shows it from then on.
-    std::string WaitShown(DWORD timeoutMs)
+    std::string WaitCursorShown(DWORD timeoutMs)
     {
         if (!thread_.joinable())
             return Error("no sample window");
-        return WaitForSingleObject(shown_, timeoutMs) == WAIT_OBJECT_0 ? Done() : Error("the cursor was never asked for");
+        return WaitForSingleObject(cursorShown_, timeoutMs) == WAIT_OBJECT_0 ? Done() : Error("the cursor was never asked for");
+    }
+
+    bool WaitPainted(DWORD timeoutMs)
+    {
+        return thread_.joinable() && WaitForSingleObject(painted_, timeoutMs) == WAIT_OBJECT_0;
     }
 
     void Close()
@@ -256,30 +265,58 @@ public:
     }
 
 private:
+    std::string Open(HCURSOR cursor, HICON icon, int width, int height)
+    {
+        Close();
+        ResetEvent(cursorShown_);
+        ResetEvent(painted_);
+        icon_ = icon;
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, ready, cursor, width, height] { Run(cursor, width, height, ready); });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+        if (!window_)
+            return Error("the sample window could not be made");
+        return Describe(window_);
+    }
+
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (message == WM_PAINT && icon_) {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            const RECT black{0, 0, size_, size_}, white{size_, 0, 2 * size_, size_};
+            FillRect(dc, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            FillRect(dc, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            DrawIconEx(dc, 0, 0, icon_, size_, size_, 0, nullptr, DI_NORMAL);
+            DrawIconEx(dc, size_, 0, icon_, size_, size_, 0, nullptr, DI_NORMAL);
+            EndPaint(window, &paint);
+            GdiFlush();
+            SetEvent(painted_);
+            return 0;
+        }
         const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
         if (message == WM_SETCURSOR)
-            SetEvent(shown_);
+            SetEvent(cursorShown_);
         return result;
     }
 
-    void Run(LPCWSTR cursorId, HANDLE ready)
+    void Run(HCURSOR cursor, int width, int height, HANDLE ready)
     {
         threadId_ = GetCurrentThreadId();
         // The thread's queue exists before the window, for the quit to reach it.
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-        const std::wstring className = L"PairvaneDriverCursorSample" + std::to_wstring(++serial_);
+        const std::wstring className = L"PairvaneDriverSample" + std::to_wstring(++serial_);
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = Procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, cursorId);
+        windowClass.hCursor = cursor;
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         windowClass.lpszClassName = className.c_str();
         RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className.c_str(), L"cursor sample", WS_POPUP | WS_VISIBLE,
-            0, 0, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className.c_str(), L"sample", WS_POPUP | WS_VISIBLE,
+            0, 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
         SetEvent(ready);
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
@@ -290,7 +327,10 @@ private:
         UnregisterClassW(className.c_str(), windowClass.hInstance);
     }
 
-    static inline HANDLE shown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE cursorShown_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE painted_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static inline HICON icon_ = nullptr;
+    static inline int size_ = 0;
     std::thread thread_;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
@@ -310,7 +350,7 @@ std::vector<std::string> Fields(const std::string& line)
     }
 }
 
-std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
+std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
 {
     const std::string& command = f[0];
     const auto need = [&](std::size_t count) {
@@ -435,13 +475,20 @@ std::string Answer(const std::vector<std::string>& f, CursorSample& sample)
     }
     if (command == "cursor-sample") {
         need(1);
-        return Json().Add("window", sample.Open(f[1])).Str();
+        return Json().Add("window", sample.OpenCursor(f[1])).Str();
     }
     if (command == "cursor-sample-shown") {
         need(1);
-        return sample.WaitShown(static_cast<DWORD>(std::stoul(f[1])));
+        return sample.WaitCursorShown(static_cast<DWORD>(std::stoul(f[1])));
     }
-    if (command == "cursor-sample-off") {
+    if (command == "icon-sample") {
+        need(3);
+        const std::string window = sample.OpenIcon(f[1], std::stoi(f[2]));
+        if (!sample.WaitPainted(static_cast<DWORD>(std::stoul(f[3]))))
+            return Error("the sample was never painted");
+        return Json().Add("window", window).Str();
+    }
+    if (command == "sample-off") {
         need(0);
         sample.Close();
         return Done();
@@ -455,7 +502,7 @@ int main()
 {
     // Sizes in the screen's pixels, whatever the scale.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    CursorSample sample;
+    SampleWindow sample;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -31,6 +31,7 @@ LBL_TITLE, LBL_DESC, LBL_VERSION, LBL_BY, BTN_OK = range(301, 306)
 WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, WS_SYSMENU, WS_CAPTION, WS_TABSTOP = (
     0x20000, 0x10000, 0x40000, 0x80000, 0xC00000, 0x10000)
 WS_EX_TOOLWINDOW = 0x80
+SS_ICON, SS_TYPEMASK = 0x3, 0x1F
 IDOK = 1
 
 
@@ -188,8 +189,57 @@ def cursor_frames(name):
                 time.sleep(0.005)
             CURSOR_FRAMES[name] = frozenset(frames)
         finally:
-            driver().ask("cursor-sample-off")
+            driver().ask("sample-off")
     return CURSOR_FRAMES[name]
+
+
+def screen_pixels(rect):
+    """The screen's pixels in a rectangle, as the X server shows them, once two looks agree."""
+    left, top, right, bottom = rect
+    previous = None
+
+    def steady():
+        nonlocal previous
+        now = subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        agreed, previous = now == previous, now
+        return agreed and now
+
+    return wait_for("the screen to settle", steady)
+
+
+ICON_SAMPLES = {}
+
+
+def icon_samples(size):
+    """The system's message box icons as drawn here, each by the pixels it
+    covers whole: those that are the same drawn on black and on white."""
+    if size not in ICON_SAMPLES:
+        samples = {}
+        for name in ("information", "error", "warning", "question"):
+            try:
+                sample = driver().ask("icon-sample", name, size, int(TIMEOUT * 1000))["window"]
+                left, top = sample["client"][:2]
+                pixels = screen_pixels([left, top, left + 2 * size, top + size])
+            finally:
+                driver().ask("sample-off")
+            row = 2 * size * 3
+            on_black = [pixels[y * row + x * 3:y * row + x * 3 + 3] for y in range(size) for x in range(size)]
+            on_white = [pixels[y * row + (size + x) * 3:y * row + (size + x) * 3 + 3] for y in range(size) for x in range(size)]
+            samples[name] = {index: black for index, (black, white) in enumerate(zip(on_black, on_white)) if black == white}
+            assert len(samples[name]) > size * size // 4, f"the {name} icon sample covers almost nothing"
+        ICON_SAMPLES[size] = samples
+    return ICON_SAMPLES[size]
+
+
+def icon_shown(static):
+    """Which of the system's icons an icon control shows, or None."""
+    left, top, right, bottom = static["rect"]
+    size = right - left
+    pixels = screen_pixels(static["rect"])
+    shown = [pixels[index * 3:index * 3 + 3] for index in range(size * (bottom - top))]
+    matches = [name for name, covered in icon_samples(size).items() if all(shown[index] == colour for index, colour in covered.items())]
+    return matches[0] if len(matches) == 1 else None
 
 
 def windows_path(path):
@@ -294,7 +344,13 @@ class Session(unittest.TestCase):
         children = self.driver.ask("children", box["hwnd"])["children"]
         texts = [child["text"] for child in children if child["id"] == 0xFFFF]
         buttons = [(child["id"], child["text"]) for child in children if child["class"] == "Button" and child["visible"]]
+        self.icons = [child for child in children if child["class"] == "Static" and child["style"] & SS_TYPEMASK == SS_ICON and child["visible"]]
         return box, texts, buttons
+
+    def icon(self):
+        """The icon of the message box last read."""
+        self.assertEqual(len(self.icons), 1)
+        return icon_shown(self.icons[0])
 
     def close_message(self, caption):
         box, texts, buttons = self.message(caption)
@@ -447,7 +503,7 @@ class Converting(Session):
         self.set_fields(self.win("in.rom"), self.win("out.bin"))
         click(self.go)
         box, texts, buttons = self.message("Information")
-        self.assertEqual((texts, buttons), (["Done!"], [(IDOK, "OK")]))
+        self.assertEqual((texts, buttons, self.icon()), (["Done!"], [(IDOK, "OK")], "information"))
         screen = self.driver.ask("screen")
         self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
         self.assertEqual(box["owner"], self.main["hwnd"])
@@ -479,7 +535,8 @@ class Converting(Session):
                 box, texts, buttons = self.message(caption)
                 if caption == "pairvane" and not os.path.exists(os.path.join(SHOTS, "error.png")):
                     screenshot("error")
-                self.assertEqual((texts, buttons), ([text], [(IDOK, "OK")]))
+                self.assertEqual((texts, buttons, self.icon()),
+                                 ([text], [(IDOK, "OK")], "information" if caption == "Information" else "error"))
                 self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
                 key("Return")
                 self.wait_gone(box)
