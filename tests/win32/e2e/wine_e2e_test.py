@@ -615,26 +615,32 @@ class DuringALongRun(Session):
             name: {"enabled": True, "readonly": False if state["readonly"] is not None else None} for name, state in locked.items()})
         self.assertEqual(self.program_boxes(), [])
 
-    def close_during_run(self, request):
-        """Go and the close request queued together while the program is
-        stopped, so that the request comes during the run however short."""
-        self.set_fields(self.win("large.rom"), self.win("large.bin"))
-        os.kill(self.process.pid, signal.SIGSTOP)
-        try:
-            self.driver.ask("click", self.go["hwnd"])
-            request()
-        finally:
-            os.kill(self.process.pid, signal.SIGCONT)
+    def assert_saved_and_ended(self):
         # A "Done!" box would hold the program until someone closed it.
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
         self.assertEqual(sorted(os.listdir(self.folder)), ["large.bin", "large.rom"])
 
     def test_close_box_during_run_saves_then_ends(self):
-        self.close_during_run(lambda: self.driver.ask("close", self.main["hwnd"]))
+        self.set_fields(self.win("large.rom"), self.win("large.bin"))
+        close_box = frame_close_box("Pairvane")
+        click(self.go)
+        wait_for("Go locked", lambda: not self.driver.info(self.go)["enabled"])
+        move_to(*close_box)
+        xdotool("click", "1")
+        self.assert_saved_and_ended()
 
     def test_exit_during_run_saves_then_ends(self):
-        self.close_during_run(lambda: self.driver.ask("command", self.main["hwnd"], CMD_EXIT))
+        self.set_fields(self.win("large.rom"), self.win("large.bin"))
+        # Stopped, the program finds Go and Exit queued together when it goes
+        # on, so that Exit comes during the run however short the run.
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            self.driver.ask("click", self.go["hwnd"])
+            self.driver.ask("command", self.main["hwnd"], CMD_EXIT)
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
+        self.assert_saved_and_ended()
 
 
 def frame_close_box(caption):
