@@ -429,10 +429,6 @@ std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
         need(2);
         return PostMessageW(WindowOf(f[1]), WM_COMMAND, MAKEWPARAM(std::stoi(f[2], nullptr, 0), 0), 0) ? Done() : Error("not posted");
     }
-    if (command == "close") {
-        need(1);
-        return PostMessageW(WindowOf(f[1]), WM_SYSCOMMAND, SC_CLOSE, 0) ? Done() : Error("not posted");
-    }
     if (command == "settext") {
         need(2);
         const std::wstring text = Wide(f[2]);

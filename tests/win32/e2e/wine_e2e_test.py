@@ -310,10 +310,16 @@ class Session(unittest.TestCase):
             return source.read()
 
     def wait_window(self, class_name, caption):
-        return wait_for(f"{class_name} '{caption}'", lambda: self.driver.find(class_name, caption))
+        try:
+            return self.driver.ask("wait-window", class_name, caption, int(TIMEOUT * 1000))["window"]
+        except LookupError as error:
+            raise AssertionError(f"timed out waiting for {class_name} '{caption}'") from error
 
     def wait_gone(self, window):
-        wait_for(f"'{window['text']}' to close", lambda: not self.alive(window))
+        try:
+            self.driver.ask("wait-gone", window["hwnd"], int(TIMEOUT * 1000))
+        except LookupError as error:
+            raise AssertionError(f"timed out waiting for '{window['text']}' to close") from error
 
     def alive(self, window):
         try:
