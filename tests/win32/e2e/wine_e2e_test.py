@@ -358,11 +358,16 @@ class Session(unittest.TestCase):
         self.assertEqual(len(self.icons), 1)
         return icon_shown(self.icons[0])
 
-    def close_message(self, caption):
+    def close_message(self, caption, shot=None):
+        """The message box read, then closed with Enter before anything is
+        said of it, so that one wrong box does not hold up the next case."""
         box, texts, buttons = self.message(caption)
+        icon = self.icon()
+        if shot:
+            screenshot(shot)
         key("Return")
         self.wait_gone(box)
-        return texts, buttons
+        return box, texts, buttons, icon
 
     def set_fields(self, source, dest):
         for control, text in ((self.source, source), (self.dest, dest)):
@@ -508,14 +513,11 @@ class Converting(Session):
         subprocess.run(["dd", "if=" + self.path("in.rom"), "of=" + self.path("expected.bin"), "conv=swab", "status=none"], check=True)
         self.set_fields(self.win("in.rom"), self.win("out.bin"))
         click(self.go)
-        box, texts, buttons = self.message("Information")
-        self.assertEqual((texts, buttons, self.icon()), (["Done!"], [(IDOK, "OK")], "information"))
+        box, texts, buttons, icon = self.close_message("Information", shot="done")
+        self.assertEqual((texts, buttons, icon), (["Done!"], [(IDOK, "OK")], "information"))
         screen = self.driver.ask("screen")
         self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
         self.assertEqual(box["owner"], self.main["hwnd"])
-        screenshot("done")
-        key("Return")
-        self.wait_gone(box)
         self.assertEqual(self.read("out.bin"), self.read("expected.bin"))
         self.assertNotEqual(self.read("out.bin"), data)
 
@@ -538,15 +540,10 @@ class Converting(Session):
             with self.subTest(source=source, dest=dest):
                 self.set_fields(source, dest)
                 click(self.go)
-                box, texts, buttons = self.message(caption)
-                if caption == "pairvane" and not os.path.exists(os.path.join(SHOTS, "error.png")):
-                    screenshot("error")
-                self.assertEqual((texts, buttons, self.icon()),
-                                 ([text], [(IDOK, "OK")], "information" if caption == "Information" else "error"))
-                self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
-                key("Return")
-                self.wait_gone(box)
+                box, texts, buttons, icon = self.close_message(caption, shot="error" if dest.endswith("sub") else None)
                 self.wait_active(self.main)
+                self.assertEqual((texts, buttons, icon), ([text], [(IDOK, "OK")], "information" if caption == "Information" else "error"))
+                self.assertTrue(centred(box["rect"], [0, 0, screen["width"], screen["height"]]), box["rect"])
         self.assertEqual(sorted(os.listdir(self.folder)), ["in.rom", "sub"])
 
     def test_enter_presses_a_focused_go_only(self):
@@ -566,7 +563,7 @@ class Converting(Session):
         for name in ("Return", "KP_Enter", "space"):
             with self.subTest(key=name):
                 key(name)
-                texts, buttons = self.close_message("Information")
+                box, texts, buttons, icon = self.close_message("Information")
                 self.assertEqual(texts, ["Please select a valid Source and Destination!"])
                 self.wait_focus(BTN_GO)
 
