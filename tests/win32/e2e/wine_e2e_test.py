@@ -565,6 +565,8 @@ class Converting(Session):
                 key(name)
                 box, texts, buttons, icon = self.close_message("Information")
                 self.assertEqual(texts, ["Please select a valid Source and Destination!"])
+                # The next key goes where the window manager has put the focus back.
+                self.wait_active(self.main)
                 self.wait_focus(BTN_GO)
 
 
