@@ -620,6 +620,21 @@ class DuringALongRun(Session):
             name: {"enabled": True, "readonly": False if state["readonly"] is not None else None} for name, state in locked.items()})
         self.assertEqual(self.program_boxes(), [])
 
+    def test_about_during_run_then_the_run_completes(self):
+        self.set_fields(self.win("large.rom"), self.win("large.bin"))
+        click(self.go)
+        wait_for("Go locked", lambda: not self.driver.info(self.go)["enabled"])
+        # The menu stays live during a run; the run goes on once About is closed.
+        self.driver.ask("command", self.main["hwnd"], CMD_ABOUT)
+        about = self.wait_window(ABOUT_CLASS, "About")
+        self.assertFalse(self.driver.info(self.go)["enabled"])
+        self.driver.ask("click", self.driver.control(about, BTN_OK)["hwnd"])
+        self.wait_gone(about)
+        box, texts, buttons, icon = self.close_message("Information")
+        self.assertEqual(texts, ["Done!"])
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(self.program_boxes(), [])
+
     def assert_saved_and_ended(self):
         # A "Done!" box would hold the program until someone closed it.
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
