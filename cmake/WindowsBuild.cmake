@@ -5,6 +5,11 @@
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 add_link_options(-static)
 
+# What the zip and the installer put in the program's folder, the one list,
+# and the installer, for its test.
+set(WINDOWS_SHIPPED_FILES $<TARGET_FILE:pairvane> ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
+set(WINDOWS_INSTALLER ${PROJECT_BINARY_DIR}/Pairvane-${PROJECT_VERSION}-Setup.exe)
+
 add_subdirectory(core)
 add_subdirectory(cli)
 add_subdirectory(win32)

@@ -7,7 +7,7 @@ build=build-windows
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$jobs" --target all portable-zip
+cmake --build "$build" -j"$jobs" --target all portable-zip installer
 
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's services start with the first program of a server and outlive it,

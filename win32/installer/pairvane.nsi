@@ -73,8 +73,14 @@ VIAddVersionKey LegalCopyright "Copyright (c) 2026 The Pairvane developers"
   DeleteRegKey /ifempty SHCTX "Software\Classes\${EXTENSION}"
 !macroend
 
+; A folder given with /D is kept whichever the mode: the mode's own default
+; would replace it.
 Function .onInit
+  StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_INIT
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
 FunctionEnd
 
 Section
