@@ -2,7 +2,7 @@
 
 #include "ConvertFile.h"
 #include "platform/Application.h"
-#include "platform/Screen.h"
+#include "Screen.h"
 #include "ufrmMain.h"
 
 #include <QLineEdit>

@@ -4,9 +4,10 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
-#include "platform/MessagePump.h"
-#include "platform/Screen.h"
+#include "MessagePump.h"
+#include "Screen.h"
 #include "FileDrop.h"
+#include "Texts.h"
 #include "ufrmAbout.h"
 
 #include "BuildDestName.h"
@@ -61,8 +62,8 @@ private:
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
-    , dlgSource(new QFileDialog(this, QStringLiteral("Select ROM Image")))
-    , dlgDest(new QFileDialog(this, QStringLiteral("Save ROM Image")))
+    , dlgSource(new QFileDialog(this, QString::fromUtf8(SourceDialogTitle)))
+    , dlgDest(new QFileDialog(this, QString::fromUtf8(DestDialogTitle)))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -147,7 +148,7 @@ void TfrmMain::sbDestClick()
 void TfrmMain::btnGoClick()
 {
     if (ui->edtSource->text().isEmpty() || ui->edtDest->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Please select a valid Source and Destination!"));
+        ShowMessage(QString::fromUtf8(EmptyFieldsText));
         return;
     }
 
@@ -158,7 +159,7 @@ void TfrmMain::btnGoClick()
         ConvertFile(PathFromText(ui->edtSource->text()), PathFromText(ui->edtDest->text()), pump);
     }
     // Shown over controls that answer again.
-    ShowMessage(QStringLiteral("Done!"));
+    ShowMessage(QString::fromUtf8(DoneText));
 }
 
 void TfrmMain::mnuExitClick()

@@ -2,8 +2,8 @@
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "TerminalConversion.h"
+#include "WindowMain.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 int main()
@@ -27,11 +27,7 @@ int main()
         status = ConvertFromTerminal(line);
         break;
     case TCommandLine::Mode::Window:
-        // The window comes to Windows later; until then the terminal is all there is.
-        std::fputs("pairvane: this build has no window yet; convert with --convert\n"
-                   "Try 'pairvane --help' for more information.\n",
-                   stderr);
-        status = ExitUsage;
+        status = RunWindow(line.source);
         break;
     }
     return CloseStandardOutput(status);

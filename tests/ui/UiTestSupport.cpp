@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "platform/Screen.h"
+#include "Screen.h"
 #include "ufrmMain.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/Forms.h"
-#include "platform/Screen.h"
+#include "Screen.h"
 #include "ufrmAbout.h"
 #include "ufrmMain.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/Forms.h"
 #include "platform/MessageBox.h"
-#include "platform/Screen.h"
+#include "Screen.h"
 #include "ufrmMain.h"
 
 #include <QComboBox>

@@ -124,15 +124,17 @@ for mode in "${modes[@]}"; do
   done
   check "$name open with: offered for each type, the default program for none" "$(wc -w <<<"$rom_extensions") 0" "$offered $claimed"
 
-  # The console program says its version on the console, the window program
-  # to a redirection.
-  "$wine" "$folder\\pairvane.exe" --version >out 2>err
-  check "$name installed program: version" "0 pairvane $version" "$? $(tr -d '\r' <out)$(cat err)"
-  rm -f swapped.bin
-  "$wine" "$folder\\pairvane.exe" --convert -o swapped.bin rom.v64 >out 2>&1
-  check "$name installed program: converts" "0 " "$? $(cat out)"
-  cmp -s expected.bin swapped.bin
-  check "$name installed program: as dd conv=swab" 0 $?
+  # The console program and the window program alike, the window program's
+  # words to a redirection.
+  for program in pairvane.com pairvane.exe; do
+    "$wine" "$folder\\$program" --version >out 2>err
+    check "$name installed $program: version" "0 pairvane $version" "$? $(tr -d '\r' <out)$(cat err)"
+    rm -f swapped.bin
+    "$wine" "$folder\\$program" --convert -o swapped.bin rom.v64 >out 2>&1
+    check "$name installed $program: converts" "0 " "$? $(cat out)"
+    cmp -s expected.bin swapped.bin
+    check "$name installed $program: as dd conv=swab" 0 $?
+  done
 
   # The uninstaller runs a copy of itself from the temporary folder, so that
   # it can remove itself, and is not waited for; its entry goes last.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# pairvane.exe as a Windows terminal runs it, under Wine: the bytes against
+# pairvane.com as a Windows terminal runs it, under Wine: the bytes against
 # dd conv=swab, a missing file's message in the system's words, the exit
-# statuses and a wildcard. Arguments: wine, pairvane.exe, system_text.exe and
+# statuses and a wildcard. Arguments: wine, pairvane.com, system_text.exe and
 # the version the program should say.
 set -uo pipefail
 wine=$1 program=$2 system_text=$3 version=$4

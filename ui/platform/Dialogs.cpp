@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "MessageBox.h"
 #include "Screen.h"
+#include "Texts.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -19,7 +20,7 @@ constexpr const char* LastChoice = "pairvaneLastChoice";
 
 void ShowMessage(const QString& text)
 {
-    TMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text);
+    TMessageBox box(QMessageBox::Information, QString::fromUtf8(MessageCaption), text);
     Application().ShowModal(box);
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
-#include "platform/MessagePump.h"
-#include "platform/Screen.h"
+#include "MessagePump.h"
+#include "Screen.h"
 
 #include "StreamErrors.h"
 

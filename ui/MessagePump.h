@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Application.h"
-
 #include "Pump.h"
 
 #include <chrono>
@@ -9,10 +7,12 @@
 // The conversion's pump in the window: between chunks it lets the window
 // repaint and answer, at most every 10 ms, since a real dispatch costs
 // microseconds even with nothing queued. A wait on a pipe or device that takes
-// nothing is given up once the user has asked to end.
+// nothing is given up once the user has asked to end. The application is the
+// platform's: anything with ProcessMessages() and Terminated().
+template <typename Application>
 class TMessagePump final : public TPump {
 public:
-    explicit TMessagePump(TApplication& application) : application_(application) {}
+    explicit TMessagePump(Application& application) : application_(application) {}
 
     void operator()() override
     {
@@ -31,7 +31,7 @@ public:
 private:
     static constexpr std::chrono::milliseconds DispatchInterval{10};
 
-    TApplication& application_;
+    Application& application_;
     // Long ago: the first call dispatches whatever is queued.
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

@@ -1,0 +1,35 @@
+#include "Screen.h"
+
+#include <windows.h>
+
+namespace {
+
+TCursor current = crDefault;
+
+// The pointer changes when the mouse next moves; the window under it is asked now.
+void RefreshPointer()
+{
+    POINT at;
+    if (!::GetCursorPos(&at))
+        return;
+    const HWND window = ::WindowFromPoint(at);
+    if (window == nullptr || ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId())
+        return;
+    const LRESULT hit = ::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    ::SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(hit, WM_MOUSEMOVE));
+}
+
+}
+
+TCursor TScreen::Cursor()
+{
+    return current;
+}
+
+void TScreen::SetCursor(TCursor cursor)
+{
+    if (cursor == current)
+        return;
+    current = cursor;
+    RefreshPointer();
+}
