@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The installer under Wine, for the current user and for all users: installed
-# silently, what it puts in place checked and the installed program run, then
-# uninstalled silently, leaving nothing of its own and the Wine prefix as it
-# was. Arguments: wine, the installer, the version, and the files it should
-# install.
+# The installer under Wine, for the current user, for all users and into a
+# folder of the user's: installed silently, what it puts in place checked and
+# the installed programs run, then uninstalled silently, leaving nothing of
+# its own and the Wine prefix as it was. Arguments: wine, the installer, the
+# version, and the files it should install.
 set -uo pipefail
 wine=$1 installer=$2 version=$3
 shift 3
@@ -63,10 +63,9 @@ seq 1 5000 >rom.v64
 printf 'x' >>rom.v64
 dd if=rom.v64 of=expected.bin conv=swab status=none
 
-programs=$(expand '%LOCALAPPDATA%\Programs')
 modes=(
   # switches | install folder | registry root | Start menu folder
-  "/CurrentUser|$programs\\Pairvane|HKCU|$(expand '%APPDATA%\Microsoft\Windows\Start Menu\Programs')"
+  "/CurrentUser|$(expand '%LOCALAPPDATA%\Programs\Pairvane')|HKCU|$(expand '%APPDATA%\Microsoft\Windows\Start Menu\Programs')"
   "/AllUsers|$(expand '%ProgramFiles%\Pairvane')|HKLM|$(expand '%ProgramData%\Microsoft\Windows\Start Menu\Programs')"
   "/CurrentUser /D=C:\\Pairvane test\\ROM tools|C:\\Pairvane test\\ROM tools|HKCU|$(expand '%APPDATA%\Microsoft\Windows\Start Menu\Programs')"
 )
@@ -84,7 +83,8 @@ for mode in "${modes[@]}"; do
   start_menu_before=$(listing "$(unix "$start_menu")")
   pending_before=$(value "$session" $pending)
 
-  # shellcheck disable=SC2086 # the switches are words of their own
+  # Split as a command line is; /D takes the rest of it, spaces and all.
+  # shellcheck disable=SC2086
   "$wine" "$installer" /S $switches
   check "$name install: status" 0 $?
 

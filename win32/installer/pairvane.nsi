@@ -6,7 +6,9 @@
 ; For the current user by default, needing no administrator; for all users
 ; with /AllUsers from an elevated prompt.
 
-; The 32-bit stub cannot start where Windows runs 64-bit programs only.
+; A 64-bit installer for the 64-bit programs: it sees the registry and Program
+; Files as they do, and starts where 32-bit programs cannot (a Wine without
+; its 32-bit half, where the 32-bit stub does nothing and says nothing).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
@@ -23,7 +25,6 @@ OutFile "${OUTFILE}"
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_INSTDIR Pairvane
 !define MULTIUSER_USE_PROGRAMFILES64
-!define MULTIUSER_MUI
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
