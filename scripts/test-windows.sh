@@ -9,6 +9,14 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$jobs" --target all portable-zip installer
 
+# The window tests make real windows: an X server of the run's own, which picks
+# a free display and says which once it accepts connections.
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$build/xvfb.log" &
+xvfb=$!
+read -r -u $displayfd display
+export DISPLAY=:$display
+
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's services start with the first program of a server and outlive it,
 # holding the output that program had. Started here, they would hold CTest's
@@ -19,6 +27,6 @@ export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscor
 wine cmd /c exit >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs"

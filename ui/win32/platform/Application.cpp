@@ -28,7 +28,9 @@ int TApplication::Run(TForm& mainForm)
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
+    // The request it ended on has been met.
     mainForm_ = nullptr;
+    terminated_ = false;
     return static_cast<int>(message.wParam);
 }
 
