@@ -14,6 +14,7 @@ SetCompressor /SOLID lzma
 ManifestDPIAware true
 
 Name "Pairvane"
+BrandingText "Pairvane ${VERSION}"
 OutFile "${OUTFILE}"
 
 !define PUBLISHER "The Pairvane team"
