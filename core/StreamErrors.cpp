@@ -5,15 +5,6 @@
 
 namespace {
 
-// The system's text without the blanks, line ends and full stops that end it.
-std::string SystemErrorText(int errorNumber)
-{
-    std::string text = SystemText(errorNumber);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
 std::string FileMessage(const char* what, const std::string& path, const std::string& reason)
 {
     return std::string(what) + " \"" + FullPath(path) + "\". " + reason;
@@ -22,7 +13,7 @@ std::string FileMessage(const char* what, const std::string& path, const std::st
 }
 
 EFOpenError::EFOpenError(const std::string& path, int errorNumber)
-    : EFileStreamError(FileMessage("Cannot open file", path, SystemErrorText(errorNumber)))
+    : EFileStreamError(FileMessage("Cannot open file", path, SystemReason(errorNumber)))
 {
 }
 
@@ -32,7 +23,7 @@ EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
 }
 
 EFCreateError::EFCreateError(const std::string& path, int errorNumber)
-    : EFileStreamError(FileMessage("Cannot create file", path, SystemErrorText(errorNumber)))
+    : EFileStreamError(FileMessage("Cannot create file", path, SystemReason(errorNumber)))
 {
 }
 

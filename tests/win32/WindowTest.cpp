@@ -356,10 +356,23 @@ TEST_F(MainWindow, ChosenSourceFillsBothFieldsAndFailsAtOnce)
     EXPECT_EQ(offered[1], missing.substr(0, name) + L"|" + missing.substr(name + 1));
 }
 
+// The pointer a window would set for a place in it.
+HCURSOR PointerOver(HWND window, int hitTest)
+{
+    ::SetCursor(nullptr);
+    ::SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(hitTest, WM_MOUSEMOVE));
+    return ::GetCursor();
+}
+
 // Read by a timer that the pump lets through while a run goes.
-struct TLockObserver {
+struct TRunObserver {
+    struct TSeen {
+        int lockedControls;
+        HCURSOR overField;
+        HCURSOR overTitleBar;
+    };
     static inline HWND form = nullptr;
-    static inline std::vector<int> lockedControls;
+    static inline std::vector<TSeen> seen;
 
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
@@ -368,34 +381,56 @@ struct TLockObserver {
             locked += !::IsWindowEnabled(::GetDlgItem(form, id));
         for (const int id : {edtSourceId, edtDestId})
             locked += ReadOnly(::GetDlgItem(form, id));
-        lockedControls.push_back(locked);
+        seen.push_back({locked, PointerOver(::GetDlgItem(form, edtSourceId), HTCLIENT), PointerOver(form, HTCAPTION)});
     }
 };
 
 // Long enough for the pump to run many times.
 constexpr std::size_t LongRunBytes = 64 << 20;
 
-TEST_F(MainWindow, ControlsAreLockedWhileItRunsAndFreeAfter)
+TEST_F(MainWindow, ControlsAreLockedUnderTheHourglassWhileItRunsAndFreeAfter)
 {
     WriteBytes(folder / "big.bin", Pattern(LongRunBytes));
     SetField(edtSourceId, folder / "big.bin");
     SetField(edtDestId, folder / "out.bin");
-    TLockObserver::form = frmMain.Handle();
+    TRunObserver::form = frmMain.Handle();
     TBoxCloser closer;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TLockObserver::Tick);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TRunObserver::Tick);
     Click(btnGoId);
     ::KillTimer(nullptr, timer);
-    const std::vector<int>& seen = TLockObserver::lockedControls;
+    const auto& seen = TRunObserver::seen;
     ASSERT_FALSE(seen.empty()) << "the run was over before the pump let a timer through";
-    EXPECT_EQ(seen.front(), 5);
-    // All five at once or none, never some.
-    for (const int locked : seen)
-        EXPECT_TRUE(locked == 5 || locked == 0) << locked;
+    const HCURSOR hourglass = ::LoadCursorW(nullptr, IDC_WAIT);
+    EXPECT_EQ(seen.front().lockedControls, 5);
+    EXPECT_EQ(seen.front().overField, hourglass);
+    for (const auto& moment : seen) {
+        // All five at once or none, never some; the title bar keeps the system's pointer.
+        EXPECT_TRUE(moment.lockedControls == 5 || moment.lockedControls == 0) << moment.lockedControls;
+        EXPECT_NE(moment.overTitleBar, hourglass);
+    }
     EXPECT_THAT(closer.Texts(), ElementsAre(L"Done!"));
     for (const int id : {btnGoId, sbSourceId, sbDestId})
         EXPECT_TRUE(::IsWindowEnabled(Control(id)));
     for (const int id : {edtSourceId, edtDestId})
         EXPECT_FALSE(ReadOnly(Control(id)));
+    EXPECT_EQ(PointerOver(Control(edtSourceId), HTCLIENT), ::LoadCursorW(nullptr, IDC_IBEAM));
+}
+
+// Keys come through the loop's dialog handling: Enter presses a focused Go and nothing else.
+TEST_F(MainWindow, EnterPressesGoOnlyWhileGoHasTheFocus)
+{
+    TBoxCloser closer;
+    auto pressEnter = [&](int focus) {
+        ::SetFocus(Control(focus));
+        ::PostMessageW(Control(focus), WM_KEYDOWN, VK_RETURN, 1);
+        ::PostMessageW(Control(focus), WM_KEYUP, VK_RETURN, 0xC0000001);
+        Application().ProcessMessages();
+    };
+    pressEnter(edtSourceId);
+    pressEnter(edtDestId);
+    EXPECT_TRUE(closer.boxes.empty());
+    pressEnter(btnGoId);
+    EXPECT_THAT(closer.Texts(), ElementsAre(L"Please select a valid Source and Destination!"));
 }
 
 // Closing while a run goes: it completes and saves, "Done!" does not show, and the loop ends.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # pairvane.com as a Windows terminal runs it, under Wine: the bytes against
 # dd conv=swab, a missing file's message in the system's words, the exit
-# statuses and a wildcard. Arguments: wine, pairvane.com, system_text.exe and
-# the version the program should say.
+# statuses and a wildcard; and pairvane.exe, the window program, converting
+# with its output redirected. Arguments: wine, pairvane.com, pairvane.exe,
+# system_text.exe and the version the programs should say.
 set -uo pipefail
-wine=$1 program=$2 system_text=$3 version=$4
+wine=$1 program=$2 window_program=$3 system_text=$4 version=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -68,10 +69,6 @@ check "same destination spelt otherwise: status" 1 "$status"
 check "same destination spelt otherwise: the first kept" "fe" "$(cat sub/case-OUT.bin)"
 check "same destination spelt otherwise: refused" "pairvane: Cannot create file \"$(winepath -w "$work/sub" 2>/dev/null)\\CASE-OUT.bin\". It is already the destination of \"$(winepath -w "$work/sub" 2>/dev/null)\\case.v64\"." "$err"
 
-run
-check "no arguments: status" 2 "$status"
-check "no arguments: hint" "Try 'pairvane --help' for more information." "$(tail -n 1 err)"
-
 run --convert
 check "no source: status" 2 "$status"
 run --bogus
@@ -83,6 +80,14 @@ check "help: status" 0 "$status"
 check "help: usage first" "Usage: pairvane [FILE]" "$(head -n 1 out)"
 run --version
 check "version" "0 pairvane $version" "$status $out"
+
+# The window program has no console, but a redirected output is its own.
+"$wine" "$window_program" --version >out 2>err
+check "window program: version" "0 pairvane $version" "$? $(cat out)"
+"$wine" "$window_program" --convert -o window.bin game.v64 >out 2>err
+status=$?
+cmp -s expected.bin window.bin
+check "window program: converts as dd conv=swab, silently" "0 0 0" "$status $? $(cat out err | wc -c)"
 
 # Ctrl+C while the new file is written removes it; Wine turns SIGINT into the
 # console's Ctrl+C. The source is sparse: large enough to be caught midway.

@@ -2,6 +2,8 @@
 
 #include "Screen.h"
 
+#include "SystemText.h"
+
 #include <commctrl.h>
 
 #include <cmath>
@@ -83,7 +85,7 @@ TForm::TForm(const TFormDescription& form, std::span<const TControlDescription> 
     handle_ = ::CreateWindowExW(form.exStyle, form.className, form.caption, form.style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 0, 0, owner, menu, ::GetModuleHandleW(nullptr), this);
     if (handle_ == nullptr)
-        throw std::runtime_error("Cannot create the window");
+        throw std::runtime_error("cannot open the window: " + SystemReason(static_cast<int>(::GetLastError())));
 
     const UINT dpi = ::GetDpiForWindow(handle_);
     const HFONT font = MakeFont(form.fontName, ::MulDiv(form.fontHeight, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
