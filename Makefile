@@ -40,12 +40,12 @@ bench: build
 	$(BUILD)/bench/window_bench
 	cd $(BUILD) && bench/process_bench
 
-# The Debian package, and the portable zip for Windows.
+# The Debian package, and the portable zip and the installer for Windows.
 package: build
 	cpack --config $(BUILD)/CPackConfig.cmake
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target portable-zip
-	@ls $(BUILD)/package/pairvane_*.deb $(WINDOWS_BUILD)/pairvane-*-windows-x64.zip
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target portable-zip installer
+	@ls $(BUILD)/package/pairvane_*.deb $(WINDOWS_BUILD)/pairvane-*-windows-x64.zip $(WINDOWS_BUILD)/Pairvane-*-Setup.exe
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)/bin/pairvane docs/screenshot.png

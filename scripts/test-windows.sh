@@ -7,7 +7,7 @@ build=build-windows
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$jobs" --target all portable-zip
+cmake --build "$build" -j"$jobs" --target all portable-zip installer
 
 # The window tests make real windows: an X server of the run's own, which picks
 # a free display and says which once it accepts connections.

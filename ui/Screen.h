@@ -7,8 +7,20 @@ enum TCursor { crDefault, crHourGlass };
 
 class TScreen {
 public:
-    static TCursor Cursor();
-    static void SetCursor(TCursor cursor);
+    static TCursor Cursor() { return current_; }
+    static void SetCursor(TCursor cursor)
+    {
+        if (cursor == current_)
+            return;
+        current_ = cursor;
+        Show(cursor);
+    }
+
+private:
+    // The platform's part: the pointer shown from now on.
+    static void Show(TCursor cursor);
+
+    static inline TCursor current_ = crDefault;
 };
 
 // The hourglass from construction; the default on every way out.

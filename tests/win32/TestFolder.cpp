@@ -2,7 +2,6 @@
 #include "WindowsTestSupport.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -61,14 +60,36 @@ TempFolder::TempFolder()
     throw std::runtime_error("cannot create a temporary folder");
 }
 
-// Windows deletes no read-only file, and some tests leave one.
+namespace {
+
+// In the \\?\ form throughout, which std::filesystem does not keep past 260
+// characters; read-only files too, which Windows deletes only once writable.
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveTree(path);
+            else if (!::DeleteFileW(path.c_str()))
+                ::RemoveDirectoryW(path.c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+}
+
 TempFolder::~TempFolder()
 {
-    const std::filesystem::path root(LongForm(path_));
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
-        ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove_all(root, ignored);
+    RemoveTree(LongForm(path_));
 }
 
 std::vector<std::string> Names(const std::string& folder)

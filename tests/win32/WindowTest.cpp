@@ -170,6 +170,22 @@ private:
     TDialogWatcher watcher_;
 };
 
+// The file dialogs move the current folder into the test's, where it would
+// keep the folder from being removed.
+class TCurrentFolderKept {
+public:
+    TCurrentFolderKept() : before_(::GetCurrentDirectoryW(0, nullptr), L'\0')
+    {
+        ::GetCurrentDirectoryW(static_cast<DWORD>(before_.size()), before_.data());
+    }
+    ~TCurrentFolderKept() { ::SetCurrentDirectoryW(before_.c_str()); }
+    TCurrentFolderKept(const TCurrentFolderKept&) = delete;
+    TCurrentFolderKept& operator=(const TCurrentFolderKept&) = delete;
+
+private:
+    std::wstring before_;
+};
+
 class MainWindow : public testing::Test {
 protected:
     MainWindow() { ::ShowWindow(frmMain.Handle(), SW_SHOWNORMAL); }
@@ -179,6 +195,7 @@ protected:
     std::string Field(int id) const { return TestUtf8(Text(Control(id))); }
     void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
 
+    const TCurrentFolderKept currentFolder;
     TempFolder folder;
     TfrmMain frmMain;
 };

@@ -26,7 +26,7 @@ QString TApplication::Title() const
 int TApplication::Run(QWidget& mainForm)
 {
     mainForm_ = &mainForm;
-    terminated_ = false;
+    RequestMet();
     mainForm.installEventFilter(this);
     mainForm.show();
     const int result = exec();
@@ -42,7 +42,7 @@ void TApplication::ProcessMessages()
 
 int TApplication::ShowModal(QDialog& dialog)
 {
-    if (terminated_)
+    if (Terminated())
         return QDialog::Rejected;
     const TDefaultCursorWhileOpen defaultCursor;
     return dialog.exec();
@@ -56,21 +56,16 @@ void TApplication::ShowException(const std::exception& error)
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)
 {
-    // Closing the main form in the middle of a handler would pull the window out
-    // from under it: the request is kept until the handler is through.
-    if (watched == mainForm_ && event->type() == QEvent::Close && handlersRunning_ > 0) {
-        terminated_ = true;
+    if (watched == mainForm_ && event->type() == QEvent::Close && !MayEndNow()) {
         event->ignore();
         return true;
     }
     return QApplication::eventFilter(watched, event);
 }
 
-void TApplication::HandlerDone()
+void TApplication::EndNow()
 {
-    --handlersRunning_;
-    if (handlersRunning_ == 0 && terminated_)
-        QCoreApplication::exit(0);
+    QCoreApplication::exit(0);
 }
 
 TApplication& Application()

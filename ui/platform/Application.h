@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QApplication>
+#include "HandlerBoundary.h"
 
-#include <exception>
+#include <QApplication>
 
 class QDialog;
 
 // The application object: the message loop, the message pump, the quit request
 // and the default display of a failure that escaped an event handler.
-class TApplication : public QApplication {
+class TApplication : public QApplication, public THandlerBoundary {
     Q_OBJECT
 
 public:
@@ -27,35 +27,15 @@ public:
     // stands, and with the default mouse pointer while it is open.
     int ShowModal(QDialog& dialog);
 
-    void ShowException(const std::exception& error);
-
-    // Whether the user has asked to end while a handler runs.
-    bool Terminated() const { return terminated_; }
-
-    // The one boundary between the platform and an event handler: a failure the
-    // handler lets through is shown here, and the loop goes on.
-    template <typename Handler>
-    void RunHandler(Handler&& handler) noexcept
-    {
-        ++handlersRunning_;
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            ShowException(error);
-        }
-        HandlerDone();
-    }
+    void ShowException(const std::exception& error) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void HandlerDone();
+    void EndNow() override;
 
     QWidget* mainForm_ = nullptr;
-    int handlersRunning_ = 0;
-    // A request to end, recorded while a handler runs; the loop ends once none does.
-    bool terminated_ = false;
 };
 
 TApplication& Application();

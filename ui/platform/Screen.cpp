@@ -12,8 +12,6 @@
 
 namespace {
 
-TCursor current = crDefault;
-
 // Every widget the hourglass covers, with the pointer of its own to give back
 // (an edit box has its text pointer), or none when it had none.
 std::vector<std::pair<QPointer<QWidget>, std::optional<QCursor>>> covered;
@@ -58,16 +56,8 @@ void Uncover()
 
 }
 
-TCursor TScreen::Cursor()
+void TScreen::Show(TCursor cursor)
 {
-    return current;
-}
-
-void TScreen::SetCursor(TCursor cursor)
-{
-    if (cursor == current)
-        return;
-    current = cursor;
     if (cursor == crHourGlass)
         CoverClientAreas();
     else

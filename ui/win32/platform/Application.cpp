@@ -23,14 +23,13 @@ std::wstring TApplication::Title() const
 int TApplication::Run(TForm& mainForm)
 {
     mainForm_ = mainForm.Handle();
-    terminated_ = false;
+    RequestMet();
     ::ShowWindow(mainForm_, SW_SHOWNORMAL);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
-    // The request it ended on has been met.
     mainForm_ = nullptr;
-    terminated_ = false;
+    RequestMet();
     return static_cast<int>(message.wParam);
 }
 
@@ -60,7 +59,7 @@ void TApplication::Dispatch(MSG& message)
 
 void TApplication::ShowModal(TForm& form)
 {
-    if (terminated_)
+    if (Terminated())
         return;
     const TDefaultCursorWhileOpen defaultCursor;
     const HWND owner = ::GetWindow(form.Handle(), GW_OWNER);
@@ -90,19 +89,9 @@ void TApplication::ShowException(const std::exception& error)
     ShowErrorBox(Title(), Utf16(ErrorDisplayText(error.what())));
 }
 
-bool TApplication::MayCloseMainForm()
+void TApplication::EndNow()
 {
-    if (handlersRunning_ == 0)
-        return true;
-    // Closing the main form in the middle of a handler would pull the window out from under it.
-    terminated_ = true;
-    return false;
-}
-
-void TApplication::HandlerDone()
-{
-    --handlersRunning_;
-    if (handlersRunning_ == 0 && terminated_ && mainForm_ != nullptr)
+    if (mainForm_ != nullptr)
         ::PostMessageW(mainForm_, WM_CLOSE, 0, 0);
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "HandlerBoundary.h"
+
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
 class TForm;
 
 // The application object: the message loop, the message pump, the quit request
 // and the default display of a failure that escaped an event handler.
-class TApplication {
+class TApplication : public THandlerBoundary {
 public:
     // The executable's name, as the default error display's caption.
     std::wstring Title() const;
@@ -24,36 +25,16 @@ public:
     // a request to end stands, and with the default mouse pointer while it is open.
     void ShowModal(TForm& form);
 
-    void ShowException(const std::exception& error);
+    void ShowException(const std::exception& error) override;
 
-    // Whether the user has asked to end while a handler runs.
-    bool Terminated() const { return terminated_; }
-
-    // Asked by the main form when it is to close: false while a handler runs,
-    // which records the request; the main form closes once none does.
-    bool MayCloseMainForm();
-
-    // The one boundary between the platform and an event handler: a failure the
-    // handler lets through is shown here, and the loop goes on.
-    template <typename Handler>
-    void RunHandler(Handler&& handler) noexcept
-    {
-        ++handlersRunning_;
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            ShowException(error);
-        }
-        HandlerDone();
-    }
+    // Asked by the main form when it is to close.
+    bool MayCloseMainForm() { return MayEndNow(); }
 
 private:
-    void HandlerDone();
+    void EndNow() override;
     void Dispatch(MSG& message);
 
     HWND mainForm_ = nullptr;
-    int handlersRunning_ = 0;
-    bool terminated_ = false;
 };
 
 TApplication& Application();

@@ -4,8 +4,6 @@
 
 namespace {
 
-TCursor current = crDefault;
-
 // The pointer changes when the mouse next moves; the window under it is asked now.
 void RefreshPointer()
 {
@@ -21,15 +19,7 @@ void RefreshPointer()
 
 }
 
-TCursor TScreen::Cursor()
+void TScreen::Show(TCursor)
 {
-    return current;
-}
-
-void TScreen::SetCursor(TCursor cursor)
-{
-    if (cursor == current)
-        return;
-    current = cursor;
     RefreshPointer();
 }

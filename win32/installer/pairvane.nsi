@@ -1,0 +1,143 @@
+; The Windows installer, made by the installer target of the Windows build,
+; which defines VERSION, FILE_VERSION (four numbers), ICON, FILES (the
+; InstallFiles and RemoveFiles macros, from the build's one list of what is
+; shipped) and OUTFILE.
+;
+; For the current user by default, needing no administrator; for all users
+; with /AllUsers from an elevated prompt.
+
+; A 64-bit installer for the 64-bit programs: it sees the registry and Program
+; Files as they do, and starts where 32-bit programs cannot (a Wine without
+; its 32-bit half, where the 32-bit stub does nothing and says nothing).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+
+Name "Pairvane"
+BrandingText "Pairvane ${VERSION}"
+OutFile "${OUTFILE}"
+
+!define PUBLISHER "The Pairvane team"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Pairvane"
+!define PROGID "Pairvane.RomImage"
+!define APPLICATION_KEY "Software\Classes\Applications\pairvane.exe"
+
+!define MULTIUSER_EXECUTIONLEVEL Standard
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR Pairvane
+!define MULTIUSER_USE_PROGRAMFILES64
+!include MultiUser.nsh
+!include MUI2.nsh
+!include FileFunc.nsh
+!include Integration.nsh
+!include "${FILES}"
+
+VIProductVersion "${FILE_VERSION}"
+VIAddVersionKey ProductName "Pairvane"
+VIAddVersionKey CompanyName "${PUBLISHER}"
+VIAddVersionKey FileDescription "Pairvane Setup"
+VIAddVersionKey FileVersion "${VERSION}"
+VIAddVersionKey ProductVersion "${VERSION}"
+VIAddVersionKey LegalCopyright "Copyright (c) 2026 The Pairvane developers"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE English
+
+; The ROM images Pairvane is offered for in "Open with", never made their
+; default program: .bin, .iso and .md belong to many kinds of file.
+!macro ForEachRomExtension MACRO
+  !insertmacro ${MACRO} .z64
+  !insertmacro ${MACRO} .v64
+  !insertmacro ${MACRO} .n64
+  !insertmacro ${MACRO} .md
+  !insertmacro ${MACRO} .gen
+  !insertmacro ${MACRO} .smd
+  !insertmacro ${MACRO} .sgd
+  !insertmacro ${MACRO} .bin
+  !insertmacro ${MACRO} .32x
+  !insertmacro ${MACRO} .mdx
+  !insertmacro ${MACRO} .iso
+!macroend
+
+!macro AddOpenWith EXTENSION
+  WriteRegStr SHCTX "Software\Classes\${EXTENSION}\OpenWithProgids" "${PROGID}" ""
+  WriteRegStr SHCTX "${APPLICATION_KEY}\SupportedTypes" "${EXTENSION}" ""
+!macroend
+
+!macro RemoveOpenWith EXTENSION
+  DeleteRegValue SHCTX "Software\Classes\${EXTENSION}\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\${EXTENSION}\OpenWithProgids"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\${EXTENSION}"
+!macroend
+
+; A folder given with /D is kept whichever the mode: the mode's own default
+; would replace it.
+Function .onInit
+  StrCpy $0 $INSTDIR
+  !insertmacro MULTIUSER_INIT
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
+FunctionEnd
+
+Section
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\Pairvane.lnk" "$INSTDIR\pairvane.exe"
+
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayName "Pairvane"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" Publisher "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayIcon "$INSTDIR\pairvane.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" UninstallString '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" QuietUninstallString '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" InstallLocation "$INSTDIR"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" NoModify 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" NoRepair 1
+  ${GetSize} "$INSTDIR" "/S=0K /G=0" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" EstimatedSize $0
+
+  WriteRegStr SHCTX "Software\Classes\${PROGID}" "" "ROM image"
+  WriteRegStr SHCTX "Software\Classes\${PROGID}\DefaultIcon" "" "$INSTDIR\pairvane.exe,0"
+  WriteRegStr SHCTX "Software\Classes\${PROGID}\shell\open\command" "" '"$INSTDIR\pairvane.exe" "%1"'
+  WriteRegStr SHCTX "${APPLICATION_KEY}" FriendlyAppName "Pairvane"
+  WriteRegStr SHCTX "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\pairvane.exe" "%1"'
+  !insertmacro ForEachRomExtension AddOpenWith
+  ${NotifyShell_AssocChanged}
+SectionEnd
+
+; The uninstaller takes the mode of the installation it belongs to: the one
+; for all users is where that installation's entry says.
+Function un.onInit
+  !insertmacro MULTIUSER_UNINIT
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" InstallLocation
+  ${If} $0 == $INSTDIR
+    ${If} $MultiUser.Privileges == "Admin"
+    ${OrIf} $MultiUser.Privileges == "Power"
+      Call un.MultiUser.InstallMode.AllUsers
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "Pairvane is installed for all users; only an administrator can uninstall it." /SD IDOK
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Section Uninstall
+  !insertmacro RemoveFiles
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\Pairvane.lnk"
+
+  DeleteRegKey SHCTX "Software\Classes\${PROGID}"
+  DeleteRegKey SHCTX "${APPLICATION_KEY}"
+  !insertmacro ForEachRomExtension RemoveOpenWith
+  ${NotifyShell_AssocChanged}
+  ; Last, so that the entry stays for as long as anything is left to remove.
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+SectionEnd
