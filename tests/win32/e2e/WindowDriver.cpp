@@ -461,6 +461,25 @@ std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
             return Error("not answered");
         return Json().Flag("pushed", (state & BST_PUSHED) != 0).Flag("focus", (state & BST_FOCUS) != 0).Str();
     }
+    if (command == "text-height") {
+        need(3);
+        // A font's line height as a form scaled to a setting measures it: a
+        // height in pixels at 96 dots an inch, grown to the setting given.
+        LOGFONTW description{};
+        description.lfHeight = MulDiv(std::stoi(f[2]), std::stoi(f[3]), USER_DEFAULT_SCREEN_DPI);
+        description.lfWeight = FW_NORMAL;
+        description.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(description.lfFaceName, Wide(f[1]).c_str(), LF_FACESIZE);
+        HFONT font = CreateFontIndirectW(&description);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ before = SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, before);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+        return Json().Number("height", metrics.tmHeight).Str();
+    }
     if (command == "set-dpi") {
         need(1);
         // Read by each program as it starts, as Wine's own settings take it.

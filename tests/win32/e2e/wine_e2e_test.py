@@ -242,6 +242,16 @@ def icon_shown(static):
     return matches[0] if len(matches) == 1 else None
 
 
+def scaled(sizes, dpi):
+    """Sizes laid out for 96 dots an inch, where the forms' text (MS Sans Serif,
+    11 pixels) is 13 high, grown by the height the text measures at dpi."""
+    height = driver().ask("text-height", "MS Sans Serif", -11, dpi)["height"]
+    ratio = height / 13
+    # Near the scale itself, or the measure is not the forms' text.
+    assert abs(ratio - dpi / 96) < 0.1, f"text {height} high at {dpi} dots an inch"
+    return [int(size * ratio + 0.5) for size in sizes]
+
+
 def windows_path(path):
     """The path as the program sees it, through the prefix's drive for /."""
     return "Z:" + path.replace("/", "\\")
@@ -440,12 +450,7 @@ class AtStartScaled(StartState, Session):
     dpi = 144
 
     def expected_client(self):
-        # Sized by the text's measured height, not the scale alone: about one and a half.
-        width, height = self.driver.info(self.main)["client"][2:]
-        self.assertAlmostEqual(width / 609, 1.5, delta=0.1)
-        self.assertAlmostEqual(height / 98, 1.5, delta=0.1)
-        self.assertAlmostEqual(width / 609, height / 98, delta=0.05)
-        return [width, height]
+        return scaled([609, 98], self.dpi)
 
 
 class StartedWithAFile(Session):
@@ -768,10 +773,7 @@ class AboutScaled(AboutWindow, Session):
     dpi = 144
 
     def expected_client(self):
-        width, height = self.driver.info(self.driver.find(ABOUT_CLASS, "About"))["client"][2:]
-        self.assertAlmostEqual(width / 233, 1.5, delta=0.1)
-        self.assertAlmostEqual(height / 153, 1.5, delta=0.1)
-        return [width, height]
+        return scaled([233, 153], self.dpi)
 
 
 if __name__ == "__main__":
