@@ -270,6 +270,8 @@ class Session(unittest.TestCase):
 
     arguments = []
     dpi = 96
+    # Unless a message box takes the focus as the program starts.
+    main_active_at_start = True
 
     @classmethod
     def setUpClass(cls):
@@ -293,7 +295,8 @@ class Session(unittest.TestCase):
         self.choose_source = self.driver.control(self.main, SB_SOURCE)
         self.choose_dest = self.driver.control(self.main, SB_DEST)
         self.go = self.driver.control(self.main, BTN_GO)
-        self.wait_active(self.main)
+        if self.main_active_at_start:
+            self.wait_active(self.main)
 
     def prepare(self):
         """What the folder holds before the program starts in it."""
@@ -465,6 +468,18 @@ class StartedWithAFile(Session):
         self.wait_text(self.source, self.win("game.v64"))
         self.wait_text(self.dest, self.win("game-OUT.bin"))
         self.assertEqual(self.program_boxes(), [])
+
+
+class StartedWithAMissingFile(Session):
+    arguments = ["game.v64"]
+    main_active_at_start = False
+
+    def test_its_failure_shows_at_once(self):
+        box, texts, buttons, icon = self.close_message("pairvane")
+        self.wait_active(self.main)
+        self.assertEqual((texts, icon), ([f'Cannot open file "{self.win("game.v64")}". {system_text(2)}.'], "error"))
+        self.assertEqual(self.driver.text(self.source), self.win("game.v64"))
+        self.assertEqual(self.driver.text(self.dest), self.win("game-OUT.bin"))
 
 
 class ChoosingFiles(Session):
