@@ -29,4 +29,7 @@ wineserver -w
 wineserver -p >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# Now and then (twice in some ten runs of the whole suite, on fresh clones)
+# Wine ends a test's program at once, before it prints a thing; no cause was
+# found. A failed test is run once more: a real fault fails both times.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
