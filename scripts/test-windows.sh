@@ -9,13 +9,9 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$jobs" --target all portable-zip installer
 
-# The window tests make real windows: an X server of the run's own, which picks
-# a free display and says which once it accepts connections.
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$build/xvfb.log" &
-xvfb=$!
-read -r -u $displayfd display
-export DISPLAY=:$display
+# The window tests make real windows: an X server of the run's own.
+source tests/x-session.sh
+start_xvfb "$build/xvfb.log"
 
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's services start with the first program of a server and outlive it,

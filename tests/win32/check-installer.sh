@@ -13,19 +13,7 @@ shipped=("$@")
 # The shortcut and the file types would otherwise become this Linux's menu
 # entries and MIME types.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0 failed=0
-
-check() { # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 expand() { "$wine" cmd /c echo "$1" | tr -d '\r"'; } # Windows' %VARIABLES% in a text
 unix() { winepath -u "$1" 2>/dev/null; }
@@ -201,5 +189,4 @@ for mode in "${modes[@]}"; do
   fi
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally

@@ -6,19 +6,7 @@
 # system_text.exe and the version the programs should say.
 set -uo pipefail
 wine=$1 program=$2 window_program=$3 system_text=$4 version=$5
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0 failed=0
-
-check() { # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 run() { # arguments...; sets status, out, err
   "$wine" "$program" "$@" >out 2>err
@@ -106,5 +94,4 @@ wait "$converting"
 check "Ctrl+C: the old file whole, nothing beside it" "ctrl-c.rom out.bin old" "$(ls -A interrupted | tr '\n' ' ')$(cat interrupted/out.bin)"
 rm -rf interrupted
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally

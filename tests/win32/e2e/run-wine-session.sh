@@ -21,31 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1280x1024x24 -nolisten tcp 2>"$PAIRVANE_SHOTS/xvfb.log" &
-read -r -u $displayfd display
-export DISPLAY=:$display
-
-# A window mapped before the window manager runs is never activated; openbox
-# now and then goes without a word, and is started again.
-managed=no
-for attempt in 1 2 3; do
-  openbox >"$PAIRVANE_SHOTS/openbox.log" 2>&1 &
-  openbox=$!
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && managed=yes && break 2
-    kill -0 $openbox 2>/dev/null || break
-    sleep 0.05
-  done
-  kill $openbox 2>/dev/null || true
-  wait $openbox || true
-  echo "openbox attempt $attempt on $DISPLAY" >>"$PAIRVANE_SHOTS/openbox-failed.log"
-  cat "$PAIRVANE_SHOTS/openbox.log" "$PAIRVANE_SHOTS/xvfb.log" >>"$PAIRVANE_SHOTS/openbox-failed.log"
-done
-if [ $managed = no ]; then
-  echo "openbox did not start on $DISPLAY; see $PAIRVANE_SHOTS/openbox-failed.log" >&2
-  exit 1
-fi
+source "$here/../../x-session.sh"
+start_xvfb "$PAIRVANE_SHOTS/xvfb.log"
+start_openbox "$PAIRVANE_SHOTS" "$PAIRVANE_SHOTS/xvfb.log" || exit 1
 
 # The first program sets the prefix up, its server is waited for; then one
 # persistent server for the session, its services started from here with
