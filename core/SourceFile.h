@@ -14,12 +14,9 @@
 // A file opened to be read through once, from its first byte to its end. Only
 // what holds its bytes until they are read and tells how many (a file or a
 // block device) is taken; a pipe, socket or character device may never end.
-// Throws EFOpenError naming the path, and the size-limit EStreamError for a
-// file past 2^31 - 1 bytes, before anything is read.
+// Any length the file system holds. Throws EFOpenError naming the path.
 class TSourceFile {
 public:
-    static constexpr std::int64_t MaxSize = INT32_MAX;
-
     explicit TSourceFile(const std::string& path);
 
     // Fills the buffer, or as much of it as is left: a count below size means

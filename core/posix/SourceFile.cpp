@@ -52,9 +52,6 @@ TSourceFile::TSourceFile(const std::string& path)
         throw EFOpenError(path, error);
     }
     length_ = LengthOf(file_.get(), path);
-    // On the full 64-bit length, before a byte is read: never modulo 2^32.
-    if (length_ > MaxSize)
-        ThrowOutOfMemory();
 }
 
 std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
@@ -67,8 +64,6 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
         got += more;
     }
     read_ += static_cast<std::int64_t>(got);
-    if (read_ > MaxSize)
-        ThrowOutOfMemory();
     if (got < size && read_ < length_)
         throw EReadError();
     return got;

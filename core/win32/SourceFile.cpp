@@ -8,6 +8,9 @@
 
 namespace {
 
+// ReadFile counts in 32 bits.
+constexpr std::size_t MaxReadSize = 1u << 30;
+
 // The Linux words, so that both systems refuse alike.
 std::string NotAFileReason(DWORD type)
 {
@@ -37,8 +40,6 @@ TSourceFile::TSourceFile(const std::string& path)
     if (!::GetFileSizeEx(file_.get(), &size))
         throw EFOpenError(path, static_cast<int>(::GetLastError()));
     length_ = size.QuadPart;
-    if (length_ > MaxSize)
-        ThrowOutOfMemory();
 }
 
 std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
@@ -46,7 +47,7 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
     std::size_t got = 0;
     while (file_ && got < size) {
         DWORD more = 0;
-        if (!::ReadFile(file_.get(), buffer + got, static_cast<DWORD>(std::min<std::size_t>(size - got, MaxSize)), &more, nullptr))
+        if (!::ReadFile(file_.get(), buffer + got, static_cast<DWORD>(std::min<std::size_t>(size - got, MaxReadSize)), &more, nullptr))
             throw EReadError();
         if (more == 0)
             file_.reset();

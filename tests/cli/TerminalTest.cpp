@@ -247,18 +247,29 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
 
 namespace {
 
-// The size limit is found before anything is read, and said of the file it is about.
-TEST(TerminalSizeLimit, TooLargeSourceIsNamed)
+// No limit of the program's own: a length past every 32-bit count converts whole.
+TEST(TerminalLargeFile, SourcePastTwoGiBConvertsWhole)
 {
     TempFolder folder;
-    WriteBytes(folder / "huge.v64", {});
-    ASSERT_EQ(::truncate((folder / "huge.v64").c_str(), off_t{INT32_MAX} + 1), 0);
+    const std::int64_t length = (std::int64_t{1} << 31) + 3;
+    WriteSparse(folder / "large.v64", length);
 
-    const ProgramRun run = RunProgram(folder.Path(), {"-c", "huge.v64"});
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "large.v64"});
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "pairvane: huge.v64: Out of memory while expanding memory stream.\n");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"huge.v64"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string out = folder / "large-OUT.bin";
+    struct stat info {};
+    ASSERT_EQ(::stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, length);
+    const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Bytes first(2);
+    Bytes last(3);
+    EXPECT_EQ(::pread(fd, first.data(), 2, 0), 2);
+    EXPECT_EQ(::pread(fd, last.data(), 3, length - 3), 3);
+    ::close(fd);
+    EXPECT_EQ(first, (Bytes{0x0B, 0x0A}));
+    EXPECT_EQ(last, (Bytes{0x02, 0x01, 0x03}));
 }
 
 // The terminal's start must not pay for the window's libraries.

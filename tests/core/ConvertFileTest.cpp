@@ -60,6 +60,8 @@ public:
             Bytes chunk(1 << 20);
             ssize_t got = 0;
             while ((got = ::read(fd_, chunk.data(), chunk.size())) > 0) {
+                if (count == 0)
+                    first.assign(chunk.begin(), chunk.begin() + std::min<ssize_t>(got, 2));
                 count += static_cast<std::int64_t>(got);
                 last.insert(last.end(), chunk.begin(), chunk.begin() + got);
                 if (last.size() > 3)
@@ -82,6 +84,7 @@ public:
     }
 
     std::int64_t count = 0;
+    Bytes first;
     Bytes last;
 
 private:
@@ -89,25 +92,21 @@ private:
     std::thread thread_;
 };
 
-// A 32-bit count would overflow past the last pair of the largest source.
-// Sparse, into a pipe: nothing of its 2 GiB is held on disk or in memory.
-TEST(ConvertFile, LargestSourceIsConvertedWhole)
+// Past every 32-bit count, signed or not: a count that wraps loses the end or
+// refuses the file. Sparse, into a pipe: nothing of it is held on disk or in memory.
+TEST(ConvertFile, SourcePastTwoGiBIsConvertedWhole)
 {
     TempFolder folder;
-    const std::int64_t largest = TSourceFile::MaxSize;
-    {
-        const int fd = ::open((folder / "largest.rom").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, "\x01\x02\x03", 3, largest - 3), 3);
-        ::close(fd);
-    }
+    const std::int64_t length = (std::int64_t{1} << 31) + 3;
+    WriteSparse(folder / "large.rom", length);
     PipeReader reader(folder / "pipe");
 
-    const std::string message = ErrorMessage([&] { ConvertFile(folder / "largest.rom", folder / "pipe"); });
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "large.rom", folder / "pipe"); });
     reader.Finish();
 
     EXPECT_EQ(message, "no error");
-    EXPECT_EQ(reader.count, largest);
+    EXPECT_EQ(reader.count, length);
+    EXPECT_EQ(reader.first, (Bytes{0x0B, 0x0A})) << "the first pair swapped";
     EXPECT_EQ(reader.last, (Bytes{0x02, 0x01, 0x03})) << "the last pair swapped, the lone last byte kept";
 }
 

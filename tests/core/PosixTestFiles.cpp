@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -31,6 +32,16 @@ std::vector<std::string> Names(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void WriteSparse(const std::string& path, std::int64_t length)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::pwrite(fd, "\x0A\x0B", 2, 0) == 2 && ::pwrite(fd, "\x01\x02\x03", 3, length - 3) == 3;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
 }
 
 int InChild(const std::function<int()>& action)

@@ -27,6 +27,8 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 void Save(const Bytes& bytes, const std::string& path);
 Bytes ReadBytes(const std::string& path);
 Bytes Pattern(std::size_t size);
+// A sparse file of that length, at least 5, holding 0A 0B at its start and 01 02 03 at its end.
+void WriteSparse(const std::string& path, std::int64_t length);
 
 // The message of what the action threw, or "no error".
 std::string ErrorMessage(const std::function<void()>& action);
