@@ -4,11 +4,13 @@
 #include "SourceFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
+#include "TestPipeReader.h"
 #include "WindowsTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -104,18 +106,6 @@ TEST_P(SourceRefusalTest, SaysWhyInTheSystemsWords)
     EXPECT_EQ(message, expected);
 }
 
-std::pair<std::string, std::string> Sized(const TempFolder& folder, std::int64_t size)
-{
-    const std::string path = folder / "large.rom";
-    const HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    LARGE_INTEGER end {};
-    end.QuadPart = size;
-    ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-    ::SetEndOfFile(file);
-    ::CloseHandle(file);
-    return {path, "Out of memory while expanding memory stream"};
-}
-
 INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
     testing::Values(
         SourceCase{"Missing", [](const TempFolder& folder, HANDLE&) {
@@ -140,16 +130,77 @@ INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
             WriteBytes(folder / "in.rom", Pattern(4));
             held = Open(folder / "in.rom", GENERIC_WRITE, FILE_SHARE_READ);
             return std::pair(folder / "in.rom", OpenMessage(folder / "in.rom", SystemMessage(ERROR_SHARING_VIOLATION)));
-        }},
-        SourceCase{"PastTheLimit", [](const TempFolder& folder, HANDLE&) { return Sized(folder, TSourceFile::MaxSize + 1); }}),
+        }}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
-TEST(SourceFile, LargestOpens)
+// Past every 32-bit count, signed or not: a count that wraps loses the end or
+// refuses the file. The source is sparse, so nothing of it is held on disk.
+struct Ends {
+    std::int64_t length;
+    Bytes first;
+    Bytes last;
+    bool operator==(const Ends&) const = default;
+};
+
+void PrintTo(const Ends& ends, std::ostream* out)
+{
+    *out << ends.length << " bytes, " << testing::PrintToString(ends.first) << " ... " << testing::PrintToString(ends.last);
+}
+
+Ends FileEnds(const std::string& path)
+{
+    const HANDLE file = Open(path, GENERIC_READ, FILE_SHARE_READ);
+    LARGE_INTEGER size {};
+    ::GetFileSizeEx(file, &size);
+    Ends ends{size.QuadPart, Bytes(2), Bytes(3)};
+    for (auto [offset, bytes] : {std::pair{std::int64_t{0}, &ends.first}, std::pair{size.QuadPart - 3, &ends.last}}) {
+        LARGE_INTEGER at {};
+        at.QuadPart = offset;
+        DWORD got = 0;
+        ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+        ::ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr);
+        bytes->resize(got);
+    }
+    ::CloseHandle(file);
+    return ends;
+}
+
+Ends PipeEnds(const TestPipeReader& pipe)
+{
+    return {pipe.count, Bytes(pipe.head.begin(), pipe.head.begin() + std::min<std::ptrdiff_t>(std::ssize(pipe.head), 2)), pipe.last};
+}
+
+struct LargeCase {
+    const char* name;
+    bool intoPipe;
+};
+
+void PrintTo(const LargeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LargeSourceTest : public testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeSourceTest, PastTwoGiBIsConvertedWhole)
 {
     TempFolder folder;
-    const std::string path = Sized(folder, TSourceFile::MaxSize).first;
-    EXPECT_EQ(ErrorMessage([&] { TSourceFile source(path); }), "no error");
+    const std::int64_t length = (std::int64_t{1} << 31) + 3;
+    WriteSparse(folder / "large.rom", length);
+    TestPipeReader pipe;
+    const std::string destination = GetParam().intoPipe ? pipe.Name() : folder / "large-OUT.bin";
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "large.rom", destination); });
+    pipe.Finish();
+
+    EXPECT_EQ(message, "no error");
+    // The first pair and the last swapped, the lone last byte kept.
+    EXPECT_EQ(GetParam().intoPipe ? PipeEnds(pipe) : FileEnds(destination), (Ends{length, Bytes{0x0B, 0x0A}, Bytes{0x02, 0x01, 0x03}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, LargeSourceTest,
+    testing::Values(LargeCase{"File", false}, LargeCase{"Pipe", true}),
+    [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
 
 // Destinations that are refused, each with the old content whole and nothing left beside it.
 struct DestinationCase {
@@ -259,24 +310,14 @@ TEST(ConvertFile, PipeGetsTheSwappedContent)
     TempFolder folder;
     const Bytes source = Pattern(3 * Chunk + 1);
     WriteBytes(folder / "in.rom", source);
-    const std::string pipe = "\\\\.\\pipe\\pairvane-test-out-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE server = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    Bytes received;
-    std::thread reader([&] {
-        ::ConnectNamedPipe(server, nullptr);
-        Bytes chunk(65536);
-        DWORD got = 0;
-        while (::ReadFile(server, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
-            received.insert(received.end(), chunk.begin(), chunk.begin() + got);
-    });
+    TestPipeReader pipe;
 
-    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe); });
-    reader.join();
-    ::CloseHandle(server);
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name()); });
+    pipe.Finish();
 
     EXPECT_EQ(message, "no error");
-    EXPECT_EQ(received, Swapped(source));
+    EXPECT_EQ(pipe.head, Swapped(source));
+    EXPECT_EQ(pipe.count, std::ssize(source));
 }
 
 // The old file's attributes stay with the new content; a new file shows (its temporary was hidden).

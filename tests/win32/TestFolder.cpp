@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <winioctl.h>
 
 std::wstring TestWide(const std::string& utf8)
 {
@@ -90,6 +91,27 @@ void RemoveTree(const std::wstring& folder)
 TempFolder::~TempFolder()
 {
     RemoveTree(LongForm(path_));
+}
+
+// Marked sparse where the file system can hold it so (NTFS), so that the zeros
+// between take no room; under Wine the Linux file is sparse as it is.
+void WriteSparse(const std::string& path, std::int64_t length)
+{
+    const HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot write " + path);
+    DWORD returned = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    const auto writeAt = [file](std::int64_t offset, const char* bytes, DWORD size) {
+        LARGE_INTEGER at {};
+        at.QuadPart = offset;
+        DWORD put = 0;
+        return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::WriteFile(file, bytes, size, &put, nullptr) && put == size;
+    };
+    const bool written = writeAt(0, "\x0A\x0B", 2) && writeAt(length - 3, "\x01\x02\x03", 3);
+    ::CloseHandle(file);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<std::string> Names(const std::string& folder)

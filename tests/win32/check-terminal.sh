@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pairvane.com as a Windows terminal runs it, under Wine: the bytes against
 # dd conv=swab, a missing file's message in the system's words, the exit
-# statuses and a wildcard; and pairvane.exe, the window program, converting
-# with its output redirected. Arguments: wine, pairvane.com, pairvane.exe,
+# statuses, a wildcard and a source past 2 GiB; and pairvane.exe, the window
+# program, converting with its output redirected. Arguments: wine, pairvane.com, pairvane.exe,
 # system_text.exe and the version the programs should say.
 set -uo pipefail
 wine=$1 program=$2 window_program=$3 system_text=$4 version=$5
@@ -47,6 +47,20 @@ check "wildcard: each match" $'a.rom -> a-OUT.bin\nb.rom -> b-OUT.bin\ninplace.r
 check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat b-OUT.bin)"
 # Windows takes no "*" in a name, and says so in its own words.
 check "wildcard: no match stays as typed" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 123)." "$err"
+
+# No size limit of the program's own: a sparse source past every 32-bit count
+# converts whole, its first and last pairs swapped and its lone last byte kept.
+mkdir large
+large=$(( (1 << 31) + 3 ))
+truncate -s "$large" large/large.v64
+printf '\x0a\x0b' | dd of=large/large.v64 conv=notrunc status=none
+printf '\x01\x02\x03' | dd of=large/large.v64 bs=1 seek=$((large - 3)) conv=notrunc status=none
+run --convert 'large\large.v64'
+check "past 2 GiB: status and message" "0 " "$status $err"
+check "past 2 GiB: length" "$large" "$(stat -c %s large/large-OUT.bin)"
+check "past 2 GiB: first pair, last pair and lone byte" "0b0a 020103" \
+  "$(head -c 2 large/large-OUT.bin | od -An -tx1 | tr -d ' \n') $(tail -c 3 large/large-OUT.bin | od -An -tx1 | tr -d ' \n')"
+rm -rf large
 
 # Names differ only in case on Windows; the second source's result would land on the first's.
 mkdir sub

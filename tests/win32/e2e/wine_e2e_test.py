@@ -591,7 +591,7 @@ class Converting(Session):
 
 
 class DuringALongRun(Session):
-    # The largest source the program takes, sparse: the longest run there is.
+    # Sparse and 2 GiB long: a run long enough to be seen while it lasts.
     SIZE = (1 << 31) - 1
 
     def prepare(self):

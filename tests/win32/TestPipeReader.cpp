@@ -1,0 +1,56 @@
+#include "TestPipeReader.h"
+
+#include "WindowsTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::size_t HeadSize = 1 << 20;
+
+std::string UniquePipeName()
+{
+    static std::atomic<int> made = 0;
+    return "\\\\.\\pipe\\pairvane-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(made++);
+}
+
+}
+
+TestPipeReader::TestPipeReader()
+    : name_(UniquePipeName()),
+      server_(::CreateNamedPipeW(TestWide(name_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr))
+{
+    if (server_ == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make the pipe " + name_);
+    thread_ = std::thread([this] {
+        if (!::ConnectNamedPipe(server_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
+            return;
+        Bytes chunk(1 << 20);
+        DWORD got = 0;
+        while (::ReadFile(server_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0) {
+            const auto end = chunk.begin() + got;
+            head.insert(head.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(got, HeadSize - head.size())));
+            last.insert(last.end(), end - std::min<DWORD>(got, 3), end);
+            last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
+            count += got;
+        }
+    });
+}
+
+TestPipeReader::~TestPipeReader()
+{
+    Finish();
+    ::CloseHandle(server_);
+}
+
+void TestPipeReader::Finish()
+{
+    if (!thread_.joinable())
+        return;
+    const HANDLE client = ::CreateFileW(TestWide(name_).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE)
+        ::CloseHandle(client);
+    thread_.join();
+}
