@@ -29,6 +29,12 @@ std::string Folded(std::wstring text)
 TFilePlace::TFilePlace(const std::string& path)
 {
     const std::wstring full = SystemPath(path);
+    // Told apart by name alone: a pipe of one instance, opened here, would be
+    // used up before the conversion writes to it.
+    if (IsDevicePath(full)) {
+        missingFolder_ = Folded(full);
+        return;
+    }
     const std::size_t separator = full.find_last_of(L'\\');
     std::wstring folder = full.substr(0, separator);
     // A drive's root keeps its separator: "C:" alone is the drive's current folder.

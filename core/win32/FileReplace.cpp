@@ -97,7 +97,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump&)
     state.destination = SystemPath(path);
     // Devices and pipes (NUL, CON, \\.\pipe\...) hold no content to lose and
     // cannot be renamed over: written directly.
-    if (state.destination.rfind(L"\\\\.\\", 0) == 0) {
+    if (IsDevicePath(state.destination)) {
         state.file = OwnHandle(::CreateFileW(state.destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                              OPEN_EXISTING, 0, nullptr));
         if (!state.file)

@@ -102,3 +102,8 @@ std::wstring SystemPath(const std::string& path)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
+
+bool IsDevicePath(const std::wstring& systemPath)
+{
+    return systemPath.rfind(L"\\\\.\\", 0) == 0;
+}

@@ -18,3 +18,8 @@ std::wstring FullPathName(const std::wstring& path);
 // The path as the system calls take it: absolute, normalised, and in the
 // \\?\ form, which lifts the 260-character limit. Device paths (\\.\) stay.
 std::wstring SystemPath(const std::string& path);
+
+// Whether a SystemPath names a device or pipe (\\.\NUL, \\.\CON,
+// \\.\pipe\...): nothing there to replace or tell apart by its number, and
+// opening one may be all it takes to use it up.
+bool IsDevicePath(const std::wstring& systemPath);
