@@ -1,7 +1,12 @@
 #include "CommandLine.h"
 
+#ifdef _WIN32
+#include "SystemText.h"
+#endif
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <vector>
@@ -49,6 +54,19 @@ TCommandLine Done(int exitStatus)
 void PrintHint()
 {
     std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
+}
+
+// The system's words for why standard output could not be written, or empty.
+// On Windows the C runtime's errno is a guess of its own (a pipe with no
+// reader is "Invalid argument"); the system's code, kept from the failed write
+// whichever call made it, is _doserrno.
+std::string WriteFailureReason([[maybe_unused]] int errorNumber)
+{
+#ifdef _WIN32
+    return _doserrno != 0 ? SystemReason(static_cast<int>(_doserrno)) : std::string();
+#else
+    return errorNumber != 0 ? std::strerror(errorNumber) : std::string();
+#endif
 }
 
 TCommandLine UsageError(const std::string& message)
@@ -142,9 +160,9 @@ int CloseStandardOutput(int status)
     if (flushed && !failedBefore && closed)
         return status;
     // An earlier write's failure has left no reason to tell.
-    const int reason = !flushed ? flushError : !closed ? closeError : 0;
-    if (reason != 0)
-        std::fprintf(stderr, "%s: write error: %s\n", Program, std::strerror(reason));
+    const std::string reason = WriteFailureReason(!flushed ? flushError : !closed ? closeError : 0);
+    if (!reason.empty())
+        std::fprintf(stderr, "%s: write error: %s\n", Program, reason.c_str());
     else
         std::fprintf(stderr, "%s: write error\n", Program);
     return 1;

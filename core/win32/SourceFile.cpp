@@ -31,6 +31,9 @@ TSourceFile::TSourceFile(const std::string& path)
         const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw EFOpenError(path, std::string("Is a directory"));
+        // No name on Windows holds a '*' or '?': a wildcard that matched nothing names a missing file.
+        if (error == ERROR_INVALID_NAME && path.find_first_of("*?", path.find_last_of("\\/:") + 1) != std::string::npos)
+            throw EFOpenError(path, ERROR_FILE_NOT_FOUND);
         throw EFOpenError(path, static_cast<int>(error));
     }
     const DWORD type = ::GetFileType(file_.get());

@@ -45,8 +45,8 @@ run --convert --verbose '*.rom' 'none*.v64'
 check "wildcard: status" 1 "$status"
 check "wildcard: each match" $'a.rom -> a-OUT.bin\nb.rom -> b-OUT.bin\ninplace.rom -> inplace-OUT.bin' "$out"
 check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat b-OUT.bin)"
-# Windows takes no "*" in a name, and says so in its own words.
-check "wildcard: no match stays as typed" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 123)." "$err"
+# No name holds a "*": the pattern is a missing file, in Windows' words for one.
+check "wildcard: no match stays as typed, missing" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 2)." "$err"
 
 # No size limit of the program's own: a sparse source past every 32-bit count
 # converts whole, its first and last pairs swapped and its lone last byte kept.
@@ -70,6 +70,25 @@ run --convert 'sub\case.v64' 'sub\..\sub\CASE.z64'
 check "same destination spelt otherwise: status" 1 "$status"
 check "same destination spelt otherwise: the first kept" "fe" "$(cat sub/case-OUT.bin)"
 check "same destination spelt otherwise: refused" "pairvane: Cannot create file \"$(winepath -w "$work/sub" 2>/dev/null)\\CASE-OUT.bin\". It is already the destination of \"$(winepath -w "$work/sub" 2>/dev/null)\\case.v64\"." "$err"
+
+# Standard output into a pipe whose reader has gone: the system's reason,
+# which it gives in one of three codes (Wine's is 233). --version's line is
+# written at once, --help's at the end.
+closed_run() { # arguments...; sets status, err
+  python3 -c 'import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+sys.exit(subprocess.run(sys.argv[1:], stdout=writer).returncode)' "$wine" "$program" "$@" 2>err
+  status=$? err=$(cat err)
+}
+for option in --version --help; do
+  closed_run "$option"
+  expected="pairvane: write error: $("$wine" "$system_text" 233)"
+  for code in 109 232; do
+    [ "$err" == "pairvane: write error: $("$wine" "$system_text" $code)" ] && expected=$err
+  done
+  check "no reader: $option says why" "1 $expected" "$status $err"
+done
 
 run --convert
 check "no source: status" 2 "$status"
