@@ -27,6 +27,11 @@ EFCreateError::EFCreateError(const std::string& path, int errorNumber)
 {
 }
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
+    : EFileStreamError(FileMessage("Cannot create file", path, reason))
+{
+}
+
 EReadError::EReadError()
     : EFilerError("Stream read error")
 {

@@ -23,6 +23,7 @@ public:
 class EFCreateError : public EFileStreamError {
 public:
     EFCreateError(const std::string& path, int errorNumber);
+    EFCreateError(const std::string& path, const std::string& reason);
 };
 
 class EFilerError : public EStreamError {

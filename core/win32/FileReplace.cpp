@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 #include <windows.h>
@@ -67,6 +68,26 @@ bool IsBriefHold(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
+// What lies at a name now, told by its volume and number there: a link
+// itself, not what it leads to, since a link is replaced, not followed.
+// Nothing for a name that leads nowhere.
+struct FileIdentity {
+    DWORD volume;
+    DWORD high;
+    DWORD low;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityAt(const std::wstring& name)
+{
+    const THandle file = OwnHandle(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
 }
 
 // The destination's wide name, and the temporary beside it while it is written.
@@ -76,6 +97,8 @@ struct TFileReplacement::State {
     std::wstring temporary;
     THandle file;
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    // The file the new content is to replace, none for a new one.
+    std::optional<FileIdentity> old;
 
     ~State()
     {
@@ -123,6 +146,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump&)
         if (existing & FILE_ATTRIBUTE_READONLY)
             throw EFCreateError(path, ERROR_ACCESS_DENIED);
         state.attributes = existing & KeptAttributes;
+        state.old = IdentityAt(state.destination);
     }
 
     const std::wstring folder = state.destination.substr(0, separator + 1);
@@ -176,6 +200,11 @@ void TFileReplacement::Commit()
     if (!::SetFileInformationByHandle(state.file.get(), FileBasicInfo, &basic, sizeof basic))
         throw EFCreateError(state.path, static_cast<int>(::GetLastError()));
     state.file.reset();
+    // Another program's file put at the name meanwhile is not ours to replace;
+    // a name left empty, the old file deleted, is simply written.
+    const std::optional<FileIdentity> now = IdentityAt(state.destination);
+    if (now && now != state.old)
+        throw EFCreateError(state.path, std::string("The destination changed during the conversion"));
 
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < MaxMoveTries; ++attempt) {

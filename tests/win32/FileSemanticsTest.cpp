@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -279,6 +280,87 @@ TEST(FileReplacement, BriefHoldIsRiddenOut)
     EXPECT_EQ(ReadBytes(folder / "out.bin"), content);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
 }
+
+// Another program changes the destination while the conversion runs: a name
+// left empty is simply written, there being no old file to protect; a file or
+// link put there meanwhile is another's, refused and left as it is. The old
+// file rewritten in place is still the old file, and is replaced.
+struct ChangeCase {
+    const char* name;
+    bool existed;
+    // False where the system could not make the change.
+    bool (*change)(const TempFolder& folder);
+    bool written;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const ChangeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const Bytes OtherContent = Pattern(9);
+
+class DestinationChangedTest : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(DestinationChangedTest, OnlyTheOldFileOrNoneIsReplaced)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in.rom", source);
+    if (GetParam().existed)
+        WriteBytes(folder / "out.bin", Pattern(5));
+    bool called = false;
+    bool changed = false;
+    TestPump pump([&] {
+        if (!std::exchange(called, true))
+            changed = GetParam().change(folder);
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", folder / "out.bin", pump); });
+    if (!changed)
+        GTEST_SKIP() << "the system could not make the change (Wine 8 makes no symbolic links)";
+
+    if (GetParam().written) {
+        EXPECT_EQ(message, "no error");
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
+    } else {
+        EXPECT_EQ(message, "Cannot create file \"" + FullPathOf(folder / "out.bin") + "\". The destination changed during the conversion");
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), OtherContent);
+    }
+    EXPECT_EQ(Names(folder.Path()), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedTest,
+    testing::Values(
+        ChangeCase{"Deleted", true, [](const TempFolder& folder) { return ::DeleteFileW(LongForm(folder / "out.bin").c_str()) != 0; },
+                   true, {"in.rom", "out.bin"}},
+        ChangeCase{"RewrittenInPlace", true, [](const TempFolder& folder) {
+            WriteBytes(folder / "out.bin", OtherContent);
+            return true;
+        }, true, {"in.rom", "out.bin"}},
+        ChangeCase{"ReplacedByFile", true, [](const TempFolder& folder) {
+            WriteBytes(folder / "other.bin", OtherContent);
+            return ::MoveFileExW(LongForm(folder / "other.bin").c_str(), LongForm(folder / "out.bin").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        }, false, {"in.rom", "out.bin"}},
+        ChangeCase{"ReplacedByHardLink", true, [](const TempFolder& folder) {
+            WriteBytes(folder / "target.bin", OtherContent);
+            ::DeleteFileW(LongForm(folder / "out.bin").c_str());
+            return ::CreateHardLinkW(LongForm(folder / "out.bin").c_str(), LongForm(folder / "target.bin").c_str(), nullptr) != 0;
+        }, false, {"in.rom", "out.bin", "target.bin"}},
+        ChangeCase{"ReplacedBySymbolicLink", true, [](const TempFolder& folder) {
+            WriteBytes(folder / "target.bin", OtherContent);
+            ::DeleteFileW(LongForm(folder / "out.bin").c_str());
+            ::CreateSymbolicLinkW(LongForm(folder / "out.bin").c_str(), LongForm(folder / "target.bin").c_str(),
+                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+            const DWORD attributes = Attributes(folder / "out.bin");
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        }, false, {"in.rom", "out.bin", "target.bin"}},
+        ChangeCase{"MadeWhileNew", false, [](const TempFolder& folder) {
+            WriteBytes(folder / "out.bin", OtherContent);
+            return true;
+        }, false, {"in.rom", "out.bin"}}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // A replacement dropped after a failed write leaves nothing of itself.
 TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)
