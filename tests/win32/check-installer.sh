@@ -2,7 +2,8 @@
 # The installer under Wine, for the current user, for all users and into a
 # folder of the user's: installed silently, what it puts in place checked and
 # the installed programs run, then uninstalled silently, leaving nothing of
-# its own and the Wine prefix as it was. Arguments: wine, the installer, the
+# its own and the Wine prefix as it was; and installed again over a copy in a
+# folder of the user's. Arguments: wine, the installer, the
 # version, and the files it should install.
 set -uo pipefail
 wine=$1 installer=$2 version=$3
@@ -43,6 +44,48 @@ snapshot() { # root, name
 # Rewritten at reboot on Windows; the uninstaller's copy of itself is deleted then.
 session='HKLM\System\CurrentControlSet\Control\Session Manager'
 pending=PendingFileRenameOperations
+
+# The uninstaller runs a copy of itself from the temporary folder, so that it
+# can remove itself, and is not waited for; its entry goes last. Arguments:
+# the installed folder and its entry's key; sets status, renames (what it
+# left for a reboot that is not a deletion) and copies (its copies, to be
+# deleted then), against pending_before, the list before the installation.
+uninstall() {
+  local pending_after source destination copy
+  "$wine" "$1\\uninstall.exe" /S
+  status=$?
+  for _ in $(seq 300); do
+    key_exists "$2" || break
+    sleep 0.1
+  done
+  pending_after=$(value "$session" $pending)
+  # Pairs of names, a deletion where the second is empty.
+  renames=0 copies=()
+  while IFS= read -r source && IFS= read -r destination; do
+    [ -n "$destination" ] && renames=$((renames + 1))
+    copies+=("${source#\\??\\}")
+  done < <(sed 's/\\0/\n/g' <<<"${pending_after#"$pending_before"}")
+  for copy in "${copies[@]}"; do
+    [[ "$copy" == *.exe ]] || continue
+    for _ in $(seq 100); do
+      grep -qiF "$copy" <<<"$(ps -eo args)" || break
+      sleep 0.1
+    done
+  done
+}
+
+# What a reboot would do: the uninstaller's copies deleted, the list as it was.
+reboot() {
+  local copy
+  for copy in "${copies[@]}"; do
+    rm -rf "$(unix "$copy")"
+  done
+  if [ -z "$pending_before" ]; then
+    "$wine" reg delete "$session" /v $pending /f >/dev/null 2>&1
+  else
+    "$wine" reg add "$session" /v $pending /t REG_MULTI_SZ /d "$pending_before" /f >/dev/null 2>&1
+  fi
+}
 
 rom_extensions='.32x .bin .gen .iso .md .mdx .n64 .sgd .smd .v64 .z64'
 progid=Pairvane.RomImage
@@ -124,28 +167,8 @@ for mode in "${modes[@]}"; do
     check "$name installed $program: as dd conv=swab" 0 $?
   done
 
-  # The uninstaller runs a copy of itself from the temporary folder, so that
-  # it can remove itself, and is not waited for; its entry goes last.
-  "$wine" "$folder\\uninstall.exe" /S
-  check "$name uninstall: status" 0 $?
-  for _ in $(seq 300); do
-    key_exists "$uninstall_key" || break
-    sleep 0.1
-  done
-  pending_after=$(value "$session" $pending)
-  # Pairs of names, a deletion where the second is empty.
-  renames=0 copies=()
-  while IFS= read -r source && IFS= read -r destination; do
-    [ -n "$destination" ] && renames=$((renames + 1))
-    copies+=("${source#\\??\\}")
-  done < <(sed 's/\\0/\n/g' <<<"${pending_after#"$pending_before"}")
-  for copy in "${copies[@]}"; do
-    [[ "$copy" == *.exe ]] || continue
-    for _ in $(seq 100); do
-      grep -qiF "$copy" <<<"$(ps -eo args)" || break
-      sleep 0.1
-    done
-  done
+  uninstall "$folder" "$uninstall_key"
+  check "$name uninstall: status" 0 "$status"
 
   [ -e "$dir" ]
   check "$name uninstalled: the folder" 1 $?
@@ -156,12 +179,9 @@ for mode in "${modes[@]}"; do
   check "$name uninstalled: nothing under Classes names the program" "" \
     "$("$wine" reg query "$classes" /s 2>/dev/null | grep -i pairvane)"
 
-  # The system's folders for programs and the Software\Classes and Uninstall
-  # keys are there on Windows before any program, but a new Wine prefix makes
-  # some at first use; they stay, empty, and are removed here.
-  if [[ "$parent_before" == *"No such file"* ]]; then
-    rmdir "$parent" 2>/dev/null
-  fi
+  # The Software\Classes and Uninstall keys are there on Windows before any
+  # program, but a new Wine prefix makes some at first use; they stay, empty,
+  # and are removed here. The folders the installer made are gone with it.
   check "$name uninstalled: the folder's parent as it was" "$parent_before" "$(listing "$parent")"
   check "$name uninstalled: the Start menu as it was" "$start_menu_before" "$(listing "$(unix "$start_menu")")"
   for i in "${!areas[@]}"; do
@@ -177,16 +197,56 @@ for mode in "${modes[@]}"; do
     fi
   done
 
-  # What a reboot would do: the uninstaller's copy deleted, the list as it was.
   check "$name uninstalled: only deletions left for the reboot" 0 "$renames"
-  for copy in "${copies[@]}"; do
-    rm -rf "$(unix "$copy")"
-  done
-  if [ -z "$pending_before" ]; then
-    "$wine" reg delete "$session" /v $pending /f >/dev/null 2>&1
-  else
-    "$wine" reg add "$session" /v $pending /t REG_MULTI_SZ /d "$pending_before" /f >/dev/null 2>&1
-  fi
+  reboot
 done
+
+# Installed again after an installation into a folder of the user's choice: the
+# copy there is updated, the one entry kept; another folder is refused; and
+# uninstalling removes the folders the installer made, and only those.
+folder='C:\Pairvane tools\Pv' other='C:\Pairvane elsewhere'
+dir=$(unix "$folder")
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pairvane'
+default=$(unix "$(expand '%LOCALAPPDATA%\Programs\Pairvane')")
+pending_before=$(value "$session" $pending)
+# /D takes the rest of the command line as it is, unquoted.
+# shellcheck disable=SC2086
+"$wine" "$installer" /S /D=$folder
+check "update: first install" 0 $?
+# What the next one should replace.
+printf 'old' >"$dir/$(basename "${shipped[0]}")"
+"$wine" "$installer" /S
+check "update: second install" 0 $?
+cmp -s "${shipped[0]}" "$dir/$(basename "${shipped[0]}")"
+check "update: the copy in the user's folder updated" 0 $?
+[ -e "$default" ]
+check "update: nothing in the default folder" 1 $?
+check "update: the one entry names the user's folder" "$folder \"$folder\\uninstall.exe\"" \
+  "$(value "$uninstall_key" InstallLocation) $(value "$uninstall_key" UninstallString)"
+# shellcheck disable=SC2086
+"$wine" "$installer" /S /D=$other
+check "update: another folder refused" 2 $?
+[ -e "$(unix "$other")" ]
+check "update: nothing in the other folder" 1 $?
+check "update: the entry as it was" "$folder" "$(value "$uninstall_key" InstallLocation)"
+uninstall "$folder" "$uninstall_key"
+check "update: uninstall" 0 "$status"
+[ -e "$(dirname "$dir")" ]
+check "update: uninstalled, with the folders the installer made" 1 $?
+reboot
+
+# A folder the user had, with a file of theirs in it, in a folder of theirs.
+folder='C:\Pairvane mine\Roms'
+dir=$(unix "$folder")
+mkdir -p "$dir"
+printf 'mine' >"$dir/notes.txt"
+pending_before=$(value "$session" $pending)
+# shellcheck disable=SC2086
+"$wine" "$installer" /S /D=$folder
+check "user's folder: install" 0 $?
+uninstall "$folder" "$uninstall_key"
+check "user's folder: uninstalled, the user's file kept" "0 notes.txt" "$status $(ls -A "$dir")"
+reboot
+rm -rf "$(dirname "$dir")"
 
 tally

@@ -42,6 +42,7 @@ VIAddVersionKey LegalCopyright "Copyright (c) 2026 The Pairvane developers"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderWhenInstalled
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -75,17 +76,63 @@ VIAddVersionKey LegalCopyright "Copyright (c) 2026 The Pairvane developers"
   DeleteRegKey /ifempty SHCTX "Software\Classes\${EXTENSION}"
 !macroend
 
-; A folder given with /D is kept whichever the mode: the mode's own default
-; would replace it.
+; The folder of the copy installed in this mode, from its entry; empty when none is.
+!macro ReadInstalledFolder VARIABLE
+  ReadRegStr ${VARIABLE} SHCTX "${UNINSTALL_KEY}" InstallLocation
+!macroend
+
+; An installed copy is updated where it is, whatever folder it was given, so
+; that there is one copy and one entry: another folder with /D is refused.
+; Otherwise a folder given with /D is kept whichever the mode: the mode's own
+; default would replace it.
 Function .onInit
   StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_INIT
-  ${If} $0 != ""
+  !insertmacro ReadInstalledFolder $1
+  ${If} $1 != ""
+    ${If} $0 != ""
+    ${AndIf} $0 != $1
+      MessageBox MB_OK|MB_ICONSTOP "Pairvane is installed in $1. Uninstall it first to install it in another folder." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    StrCpy $INSTDIR $1
+  ${ElseIf} $0 != ""
     StrCpy $INSTDIR $0
   ${EndIf}
 FunctionEnd
 
+Function SkipFolderWhenInstalled
+  !insertmacro ReadInstalledFolder $1
+  ${If} $1 != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; The outermost of the folders that installing into $INSTDIR makes, into $0;
+; empty when $INSTDIR is there already. A folder that was there is the user's.
+Function FindFoldersToMake
+  StrCpy $0 ""
+  StrCpy $1 $INSTDIR
+  ${DoUntil} $1 == ""
+    ${If} ${FileExists} "$1\*.*"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $0 $1
+    ${GetParent} $1 $1
+  ${Loop}
+FunctionEnd
+
 Section
+  ; An update keeps the record of what the first installation made.
+  !insertmacro ReadInstalledFolder $2
+  ${If} $2 != $INSTDIR
+    Call FindFoldersToMake
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" MadeFolder
+    ${If} $0 != ""
+      WriteRegStr SHCTX "${UNINSTALL_KEY}" MadeFolder $0
+    ${EndIf}
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !insertmacro InstallFiles
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -129,9 +176,27 @@ Function un.onInit
 FunctionEnd
 
 Section Uninstall
+  !insertmacro ReadInstalledFolder $1
+  ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" MadeFolder
   !insertmacro RemoveFiles
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folders above it that installing made, each only once empty, up to
+  ; the outermost; only for the copy the entry is about.
+  StrLen $3 $2
+  StrCpy $4 $INSTDIR $3
+  ${If} $1 == $INSTDIR
+  ${AndIf} $2 != ""
+  ${AndIf} $4 == $2
+    StrCpy $5 $INSTDIR
+    ${DoUntil} $5 == $2
+      ${GetParent} $5 $5
+      ${If} $5 == ""
+        ${ExitDo}
+      ${EndIf}
+      RMDir $5
+    ${Loop}
+  ${EndIf}
   Delete "$SMPROGRAMS\Pairvane.lnk"
 
   DeleteRegKey SHCTX "Software\Classes\${PROGID}"
