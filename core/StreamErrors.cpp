@@ -27,8 +27,18 @@ EFCreateError::EFCreateError(const std::string& path, int errorNumber)
 {
 }
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
+    : EFileStreamError(FileMessage("Cannot create file", path, reason))
+{
+}
+
 EReadError::EReadError()
     : EFilerError("Stream read error")
+{
+}
+
+EReadError::EReadError(const std::string& cause)
+    : EFilerError("Stream read error: " + cause)
 {
 }
 

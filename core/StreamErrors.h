@@ -23,6 +23,7 @@ public:
 class EFCreateError : public EFileStreamError {
 public:
     EFCreateError(const std::string& path, int errorNumber);
+    EFCreateError(const std::string& path, const std::string& reason);
 };
 
 class EFilerError : public EStreamError {
@@ -33,6 +34,8 @@ public:
 class EReadError : public EFilerError {
 public:
     EReadError();
+    // With the cause added, where it is known and not the system's.
+    explicit EReadError(const std::string& cause);
 };
 
 class EWriteError : public EFilerError {

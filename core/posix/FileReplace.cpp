@@ -69,12 +69,14 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     if (exists_ && !S_ISREG(existing_.st_mode)) {
         const int follow = destination.throughProc ? 0 : O_NOFOLLOW;
         device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+        if (!device_ && errno == ENXIO && S_ISFIFO(existing_.st_mode))
+            throw EFCreateError(path, std::string("No program is reading the pipe"));
         if (!device_)
             throw EFCreateError(path, errno);
         // Another user may have swapped the name since it was looked at; nothing is written then.
         struct stat opened {};
         if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
-            throw EFCreateError(path, EAGAIN);
+            throw EFCreateError(path, std::string(DestinationChanged));
         direct_ = true;
         return;
     }
@@ -139,11 +141,14 @@ void TFileReplacement::Commit()
     else
         temporary_->TakeCreationMode();
     SyncFully(file);
-    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were taken.
+    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
+    // taken, or nothing, which there is nothing of to keep.
     struct stat now {};
-    if (exists_ && (::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, existing_)))
-        throw EFCreateError(path_, EAGAIN);
-    temporary_->ReplaceName(name_);
+    const bool present = ::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT)
+        throw EFCreateError(path_, errno);
+    if ((present && (!exists_ || !SameFile(now, existing_))) || !temporary_->ReplaceName(name_, present))
+        throw EFCreateError(path_, std::string(DestinationChanged));
     temporary_.reset();
     if (folder_.syncable)
         SyncRename(folder_.descriptor.get());

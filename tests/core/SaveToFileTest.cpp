@@ -435,7 +435,7 @@ TEST_F(SaveToDevice, BlockDeviceThatCannotStoreIsWriteError)
 TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
 {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
-    const std::string expected = "Cannot create file \"" + (folder / "pipe") + "\". No such device or address";
+    const std::string expected = "Cannot create file \"" + (folder / "pipe") + "\". No program is reading the pipe";
     // In a child with an alarm, so that a save that waits for a reader fails here, not by the runner's time-out.
     const int result = InChild([&] {
         ::alarm(10);

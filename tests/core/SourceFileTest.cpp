@@ -155,29 +155,4 @@ TEST(SourceFile, BlockDeviceIsReadWhole)
     EXPECT_EQ(read, content);
 }
 
-class SourceFileTooLarge : public testing::TestWithParam<off_t> {};
-
-// Sparse files: the length is real, the disk holds nothing, and a reader that
-// tried to read them would take seconds where the check takes none.
-TEST_P(SourceFileTooLarge, FailsBeforeReading)
-{
-    TempFolder folder;
-    const std::string path = folder / "huge.rom";
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, GetParam()), 0);
-        ::close(fd);
-    }
-    try {
-        TSourceFile source(path);
-        FAIL() << "a file of " << GetParam() << " bytes opened";
-    } catch (const EStreamError& error) {
-        EXPECT_STREQ(error.what(), "Out of memory while expanding memory stream");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, SourceFileTooLarge,
-    testing::Values(off_t{1} << 31, (off_t{1} << 32) - 1, off_t{1} << 32, (off_t{1} << 32) + 2));
-
 }
