@@ -514,6 +514,73 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
 
 namespace {
 
+struct ClosedStandardCase {
+    const char* name;
+    int closed;
+    // Made in the folder, as /dev/stdout and /dev/fd are made.
+    Links links;
+    std::string destination;
+};
+
+void PrintTo(const ClosedStandardCase& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class ClosedStandardDescriptor : public testing::TestWithParam<ClosedStandardCase> {};
+
+// Started without one, the program must not open the source in its place, and
+// so write over the source through the descriptor's name: that name is a
+// closed descriptor's, and nothing is written anywhere.
+TEST_P(ClosedStandardDescriptor, NamedAsDestinationIsABadDescriptor)
+{
+    const ClosedStandardCase& row = GetParam();
+    TempFolder folder;
+    const Bytes source{'A', 'B', 'C', 'D', 'E', 'F'};
+    WriteBytes(folder / "c.rom", source);
+    std::vector<std::string> names{"c.rom"};
+    for (const auto& [link, target] : row.links) {
+        ASSERT_EQ(::symlink(target.c_str(), (folder / link).c_str()), 0);
+        names.push_back(link);
+    }
+    std::sort(names.begin(), names.end());
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", row.destination, "c.rom"}, PAIRVANE_BINARY, {},
+                                      [&row] { ::close(row.closed); });
+
+    EXPECT_EQ(run.status, 1);
+    if (row.closed != 2) {
+        EXPECT_EQ(run.err, "pairvane: Cannot create file \"" + (folder / row.destination) + "\". Bad file descriptor.\n");
+    }
+    EXPECT_EQ(ReadBytes(folder / "c.rom"), source);
+    EXPECT_EQ(Names(folder.Path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor,
+    testing::Values(ClosedStandardCase{"Output", 1, {{"stdout", "/proc/self/fd/1"}}, "stdout"},
+                    ClosedStandardCase{"OutputInTheList", 1, {{"fd", "/proc/self/fd"}}, "fd/1"},
+                    ClosedStandardCase{"OutputInThisThreadsList", 1, {{"fd", "/proc/thread-self/fd"}}, "fd/1"},
+                    ClosedStandardCase{"Input", 0, {{"stdin", "/proc/self/fd/0"}}, "stdin"},
+                    ClosedStandardCase{"ErrorOutput", 2, {{"stderr", "/proc/self/fd/2"}}, "stderr"}),
+    [](const testing::TestParamInfo<ClosedStandardCase>& info) { return info.param.name; });
+
+// An open standard descriptor names its file as before: the stand-ins change nothing else.
+TEST(ClosedStandardDescriptor, OpenOutputIsStillWrittenThrough)
+{
+    TempFolder folder;
+    WriteBytes(folder / "c.rom", {'A', 'B', 'C', 'D'});
+    ASSERT_EQ(::symlink("/proc/self/fd/1", (folder / "stdout").c_str()), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", "stdout", "c.rom"}, PAIRVANE_BINARY, {}, [] { ::close(0); });
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "BADC");
+}
+
+}
+
+namespace {
+
 std::string FindProgram(const std::string& name)
 {
     const char* path = std::getenv("PATH");
