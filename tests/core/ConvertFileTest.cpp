@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -201,6 +203,43 @@ INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedDuringTheRun,
         DestinationChange{"LinkMadeWhereThereWasNone", false,
                           [](const TempFolder& folder) { ::symlink("elsewhere", (folder / "out").c_str()); }, false}),
     [](const testing::TestParamInfo<DestinationChange>& info) { return info.param.name; });
+
+// Letting go of a replaced file frees its storage, which on tmpfs takes tens
+// of milliseconds per 256 MiB: the pump goes on being called meanwhile, after
+// the new file has the name. On a tmpfs of the test's own.
+TEST(ConvertFile, PumpIsCalledWhileTheOldContentIsReleased)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    TempFolder folder;
+    const std::string memory = folder / "memory";
+    fs::create_directory(memory);
+    constexpr int CannotMount = 77;
+    const int result = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", memory.c_str(), "tmpfs", 0, "size=1200m") != 0)
+            return CannotMount;
+        const std::string old = memory + "/out";
+        const int fd = ::open(old.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::posix_fallocate(fd, 0, off_t{1} << 30) != 0)
+            return CannotMount;
+        ::close(fd);
+        struct stat replaced {};
+        ::stat(old.c_str(), &replaced);
+        WriteBytes(memory + "/in", Pattern(10));
+        int callsAfterTheRename = 0;
+        TestPump pump([&] {
+            struct stat now {};
+            if (::stat(old.c_str(), &now) == 0 && now.st_ino != replaced.st_ino)
+                ++callsAfterTheRename;
+        });
+        ConvertFile(memory + "/in", old, pump);
+        return ReadBytes(old) == Swapped(Pattern(10)) && callsAfterTheRename > 0 ? 0 : 1;
+    });
+    if (result == CannotMount)
+        GTEST_SKIP() << "cannot mount a tmpfs of 1 GiB here";
+    EXPECT_EQ(result, 0) << "the pump was not called once the new file had the name";
+}
 
 // A pipe as destination, with a reader that keeps the count and the last bytes.
 class PipeReader {
