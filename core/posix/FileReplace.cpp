@@ -29,22 +29,6 @@ void KeepMetadata(int old, const struct stat& info, int file, const std::string&
         throw EFCreateError(path, errno);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void SyncRename(int folder)
-{
-    while (::fsync(folder) != 0) {
-        // File systems that cannot sync a folder say EINVAL; the rename itself has happened.
-        if (errno == EINVAL)
-            return;
-        if (errno != EINTR)
-            throw EWriteError();
-    }
-}
-
 }
 
 TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
@@ -124,13 +108,8 @@ void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
 void TFileReplacement::Commit()
 {
     if (!temporary_) {
-        // A block device reports a failed write back only here; pipes and terminals cannot sync.
-        while (::fsync(device_.get()) != 0) {
-            if (errno == EINVAL)
-                break;
-            if (errno != EINTR)
-                throw EWriteError();
-        }
+        // A block device reports a failed write back only here.
+        SyncFully(device_.get());
         if (!device_.Close())
             throw EWriteError();
         return;
@@ -151,7 +130,7 @@ void TFileReplacement::Commit()
         throw EFCreateError(path_, std::string(DestinationChanged));
     temporary_.reset();
     if (folder_.syncable)
-        SyncRename(folder_.descriptor.get());
+        SyncFully(folder_.descriptor.get());
     // Held past the rename, so that the old content is freed only when this lets go of it.
     CloseWhilePumping(std::move(old_), pump_);
 }

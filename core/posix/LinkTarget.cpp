@@ -69,11 +69,6 @@ bool InProc(int folder)
     return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A standard descriptor closed at start, named by its number in this process's own list.
 bool NamesClosedStandardDescriptor(int folder, const std::string& name)
 {
