@@ -2,6 +2,7 @@
 #include "TerminalConversion.h"
 
 #include "FullPath.h"
+#include "StandardDescriptors.h"
 
 #include <cerrno>
 #include <csignal>
@@ -36,6 +37,7 @@ int ShowWindow(char** argv, const TCommandLine& line)
 
 int main(int argc, char** argv)
 {
+    ReserveStandardDescriptors();
     // Past a file size limit, or to a reader gone early, a write should fail
     // and say so, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);

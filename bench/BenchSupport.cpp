@@ -56,19 +56,24 @@ double SecondsOf(const std::function<void()>& work)
 
 }
 
-Comparison CompareAlternating(const std::function<void()>& measured, const std::function<void()>& baseline, int pairs)
+Comparison CompareAlternating(const std::function<void()>& measured, const std::function<void()>& baseline, int pairs,
+                              const std::function<void()>& beforeEach)
 {
+    const auto timed = [&beforeEach](const std::function<void()>& work) {
+        beforeEach();
+        return SecondsOf(work);
+    };
     // One unmeasured round, so that neither side pays for the first page cache and allocator state.
-    measured();
-    baseline();
+    timed(measured);
+    timed(baseline);
     std::vector<double> measuredSeconds;
     std::vector<double> baselineSeconds;
     std::vector<double> ratios;
     for (int pair = 0; pair < pairs; ++pair) {
         // Which goes first alternates too, so that neither always follows the other.
         const bool measuredFirst = pair % 2 == 0;
-        const double first = SecondsOf(measuredFirst ? measured : baseline);
-        const double second = SecondsOf(measuredFirst ? baseline : measured);
+        const double first = timed(measuredFirst ? measured : baseline);
+        const double second = timed(measuredFirst ? baseline : measured);
         measuredSeconds.push_back(measuredFirst ? first : second);
         baselineSeconds.push_back(measuredFirst ? second : first);
         ratios.push_back(measuredSeconds.back() / baselineSeconds.back());
@@ -82,11 +87,14 @@ Comparison CompareAlternating(const std::function<void()>& measured, const std::
     return result;
 }
 
-void PrintComparison(const std::string& name, const std::string& baseline, const Comparison& result, double target)
+void PrintComparison(const std::string& name, const std::string& baseline, const Comparison& result, std::optional<double> target)
 {
-    std::printf("%-34s %.3f s / %-30s %.3f s = %.2fx (pairs %.2f-%.2f, target %.2fx) %s\n", name.c_str(),
-                result.medianSeconds, baseline.c_str(), result.baselineMedianSeconds, result.medianRatio, result.lowestRatio,
-                result.highestRatio, target, result.medianRatio <= target ? "ok" : "OVER");
+    std::printf("%-34s %.3f s / %-30s %.3f s = %.2fx (pairs %.2f-%.2f", name.c_str(), result.medianSeconds, baseline.c_str(),
+                result.baselineMedianSeconds, result.medianRatio, result.lowestRatio, result.highestRatio);
+    if (target)
+        std::printf(", target %.2fx) %s\n", *target, result.medianRatio <= *target ? "ok" : "OVER");
+    else
+        std::printf(", for information)\n");
 }
 
 namespace {

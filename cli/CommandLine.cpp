@@ -106,6 +106,9 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             convert = true;
             break;
         case 'o':
+            // As sort does: the same DEST again changes nothing, another one would silently win.
+            if (output && line.output != optarg)
+                return UsageError("multiple output files specified");
             output = true;
             line.output = optarg;
             break;

@@ -19,7 +19,12 @@
 // old content whole, and a file the user may not write is refused at once.
 // Devices and pipes, which hold no content to lose, are written directly,
 // without blocking: while one takes nothing, the pump is asked whether to wait
-// on. Throws EFCreateError naming path, or EWriteError.
+// on. A destination removed while the content is written is simply written; one
+// that another file or a link took the place of meanwhile is refused with
+// DestinationChanged, and left as it is. Throws EFCreateError naming path, or
+// EWriteError.
+inline constexpr const char* DestinationChanged = "The destination changed during the conversion";
+
 class TFileReplacement {
 public:
     explicit TFileReplacement(const std::string& path, TPump& pump = NoPump());

@@ -5,6 +5,8 @@
 #include "win32/Handle.h"
 #else
 #include "FileDescriptor.h"
+
+#include <sys/stat.h>
 #endif
 
 #include <cstddef>
@@ -20,8 +22,8 @@ public:
     explicit TSourceFile(const std::string& path);
 
     // Fills the buffer, or as much of it as is left: a count below size means
-    // the end. Reading on to the end takes what a growing file has gained; a
-    // file that ends before the length it had when opened is EReadError.
+    // the end. A file that ends before the length it had when opened, or that
+    // another program changed while it was read, is EReadError at the end.
     std::size_t Read(std::uint8_t* buffer, std::size_t size);
 
 private:
@@ -29,7 +31,14 @@ private:
     // Let go once the end is reached, so that a conversion in place can rename over it.
     THandle file_;
 #else
+    // A writer is not kept out: a change is found when the end is reached.
+    void CheckUnchanged() const;
+
     FileDescriptor file_;
+    struct stat opened_ {};
+    // Only a plain file's changes can be told; a block device's and a kernel-made one's cannot.
+    bool watched_ = false;
+    FileDescriptor writes_{-1};
 #endif
     std::int64_t length_ = 0;
     std::int64_t read_ = 0;

@@ -37,6 +37,11 @@ EReadError::EReadError()
 {
 }
 
+EReadError::EReadError(const std::string& cause)
+    : EFilerError("Stream read error: " + cause)
+{
+}
+
 EWriteError::EWriteError()
     : EFilerError("Stream write error")
 {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-// Every failure of loading, growing or saving a memory buffer is one of these.
+// Every failure of reading a source, of the conversion's buffer, or of saving is one of these.
 class EStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,6 +34,8 @@ public:
 class EReadError : public EFilerError {
 public:
     EReadError();
+    // With the cause added, where it is known and not the system's.
+    explicit EReadError(const std::string& cause);
 };
 
 class EWriteError : public EFilerError {

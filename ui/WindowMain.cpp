@@ -2,6 +2,8 @@
 #include "platform/Display.h"
 #include "ufrmMain.h"
 
+#include "StandardDescriptors.h"
+
 #include <QTimer>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 // Started by the program itself, with the full path of the file chosen at start, if any.
 int main(int argc, char** argv)
 {
+    ReserveStandardDescriptors();
     // Without a display Qt would abort with a core dump.
     if (!DisplayReachable()) {
         std::fputs("pairvane: cannot open the window: no display (use --convert to convert from a terminal)\n", stderr);

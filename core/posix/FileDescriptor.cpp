@@ -41,17 +41,6 @@ std::size_t ReadSome(int fd, std::uint8_t* data, std::size_t size)
     }
 }
 
-void ReadFully(int fd, std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const std::size_t got = ReadSome(fd, data, size);
-        if (got == 0)
-            throw EReadError();
-        data += got;
-        size -= got;
-    }
-}
-
 void WriteFully(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
@@ -68,7 +57,14 @@ void WriteFully(int fd, const std::uint8_t* data, std::size_t size)
 void SyncFully(int fd)
 {
     while (::fsync(fd) != 0) {
+        if (errno == EINVAL)
+            return;
         if (errno != EINTR)
             throw EWriteError();
     }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) noexcept
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 // Owns one POSIX file descriptor and closes it on every path.
 class FileDescriptor {
@@ -21,12 +22,16 @@ private:
     int fd_;
 };
 
-// Both throw: EReadError when fewer than size bytes arrive, EWriteError when fewer are taken.
-void ReadFully(int fd, std::uint8_t* data, std::size_t size);
+// Throws EWriteError when fewer than size bytes are taken.
 void WriteFully(int fd, const std::uint8_t* data, std::size_t size);
 
 // Up to size bytes, fewer only at the end of the file; throws EReadError.
 std::size_t ReadSome(int fd, std::uint8_t* data, std::size_t size);
 
-// fsync, through interruptions; throws EWriteError.
+// fsync, through interruptions; throws EWriteError. What cannot be synced
+// (a pipe, a terminal, a folder on some file systems: EINVAL) has nothing
+// waiting to reach a disk.
 void SyncFully(int fd);
+
+// The same file: the same device and number there.
+bool SameFile(const struct stat& a, const struct stat& b) noexcept;

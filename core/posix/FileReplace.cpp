@@ -29,22 +29,6 @@ void KeepMetadata(int old, const struct stat& info, int file, const std::string&
         throw EFCreateError(path, errno);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void SyncRename(int folder)
-{
-    while (::fsync(folder) != 0) {
-        // File systems that cannot sync a folder say EINVAL; the rename itself has happened.
-        if (errno == EINVAL)
-            return;
-        if (errno != EINTR)
-            throw EWriteError();
-    }
-}
-
 }
 
 TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
@@ -69,12 +53,14 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     if (exists_ && !S_ISREG(existing_.st_mode)) {
         const int follow = destination.throughProc ? 0 : O_NOFOLLOW;
         device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+        if (!device_ && errno == ENXIO && S_ISFIFO(existing_.st_mode))
+            throw EFCreateError(path, std::string("No program is reading the pipe"));
         if (!device_)
             throw EFCreateError(path, errno);
         // Another user may have swapped the name since it was looked at; nothing is written then.
         struct stat opened {};
         if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
-            throw EFCreateError(path, EAGAIN);
+            throw EFCreateError(path, std::string(DestinationChanged));
         direct_ = true;
         return;
     }
@@ -122,13 +108,8 @@ void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
 void TFileReplacement::Commit()
 {
     if (!temporary_) {
-        // A block device reports a failed write back only here; pipes and terminals cannot sync.
-        while (::fsync(device_.get()) != 0) {
-            if (errno == EINVAL)
-                break;
-            if (errno != EINTR)
-                throw EWriteError();
-        }
+        // A block device reports a failed write back only here.
+        SyncFully(device_.get());
         if (!device_.Close())
             throw EWriteError();
         return;
@@ -139,14 +120,17 @@ void TFileReplacement::Commit()
     else
         temporary_->TakeCreationMode();
     SyncFully(file);
-    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were taken.
+    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
+    // taken, or nothing, which there is nothing of to keep.
     struct stat now {};
-    if (exists_ && (::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, existing_)))
-        throw EFCreateError(path_, EAGAIN);
-    temporary_->ReplaceName(name_);
+    const bool present = ::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT)
+        throw EFCreateError(path_, errno);
+    if ((present && (!exists_ || !SameFile(now, existing_))) || !temporary_->ReplaceName(name_, present))
+        throw EFCreateError(path_, std::string(DestinationChanged));
     temporary_.reset();
     if (folder_.syncable)
-        SyncRename(folder_.descriptor.get());
+        SyncFully(folder_.descriptor.get());
     // Held past the rename, so that the old content is freed only when this lets go of it.
     CloseWhilePumping(std::move(old_), pump_);
 }

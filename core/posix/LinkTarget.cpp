@@ -1,5 +1,6 @@
 #include "LinkTarget.h"
 
+#include "StandardDescriptors.h"
 #include "StreamErrors.h"
 
 #include <cerrno>
@@ -68,9 +69,20 @@ bool InProc(int folder)
     return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
+// A standard descriptor closed at start, named by its number in this process's own list.
+bool NamesClosedStandardDescriptor(int folder, const std::string& name)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (name.size() != 1 || name[0] < '0' || name[0] > '2' || !ClosedAtStart(name[0] - '0'))
+        return false;
+    struct stat info {};
+    struct stat own {};
+    if (::fstat(folder, &info) != 0)
+        return false;
+    for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        if (::stat(list, &own) == 0 && SameFile(info, own))
+            return true;
+    }
+    return false;
 }
 
 }
@@ -112,6 +124,8 @@ TDestination ResolveDestination(const std::string& path)
             if (++hops > MaxLinkHops)
                 throw EFCreateError(path, ELOOP);
             if (InProc(folder)) {
+                if (NamesClosedStandardDescriptor(folder, name))
+                    throw EFCreateError(path, EBADF);
                 FileDescriptor object = OpenAt(folder, name, O_PATH);
                 if (!object || ::fstat(object.get(), &info) != 0)
                     throw EFCreateError(path, errno);

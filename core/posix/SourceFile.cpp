@@ -3,8 +3,12 @@
 #include "StreamErrors.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -20,21 +24,34 @@ std::string NotAFileReason(mode_t mode)
     return "Is a character device, not a file";
 }
 
-// A regular file's length, or a block device's. A file that reports less (as
-// procfs does) is still read to its end.
-std::int64_t LengthOf(int file, const std::string& path)
+// The kernel makes these files' content as they are read: the length they
+// report (none on procfs, a page on sysfs) says nothing of it.
+bool MadeAsRead(int file)
 {
-    struct stat info {};
-    if (::fstat(file, &info) != 0)
-        throw EFOpenError(path, errno);
-    if (S_ISREG(info.st_mode))
-        return info.st_size;
-    if (!S_ISBLK(info.st_mode))
-        throw EFOpenError(path, NotAFileReason(info.st_mode));
-    const off_t end = ::lseek(file, 0, SEEK_END);
-    if (end < 0 || ::lseek(file, 0, SEEK_SET) != 0)
-        throw EFOpenError(path, errno);
-    return end;
+    struct statfs info {};
+    return ::fstatfs(file, &info) == 0 && (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC);
+}
+
+// Every write to the file, told by the kernel whatever the grain of the file
+// system's clock; none where it cannot be watched (no /proc, no inotify
+// instance left), and then only the size and time compared at the end tell.
+FileDescriptor WatchWrites(int file)
+{
+    FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch && ::inotify_add_watch(watch.get(), ("/proc/self/fd/" + std::to_string(file)).c_str(), IN_MODIFY) < 0)
+        return FileDescriptor(-1);
+    return watch;
+}
+
+bool Written(const FileDescriptor& watch)
+{
+    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+    return watch && ::read(watch.get(), events, sizeof events) > 0;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }
@@ -51,7 +68,23 @@ TSourceFile::TSourceFile(const std::string& path)
             throw EFOpenError(path, NotAFileReason(info.st_mode));
         throw EFOpenError(path, error);
     }
-    length_ = LengthOf(file_.get(), path);
+    if (::fstat(file_.get(), &opened_) != 0)
+        throw EFOpenError(path, errno);
+    if (S_ISREG(opened_.st_mode)) {
+        watched_ = !MadeAsRead(file_.get());
+        // A file that reports less than it holds is still read to its end.
+        length_ = watched_ ? opened_.st_size : 0;
+        if (watched_)
+            writes_ = WatchWrites(file_.get());
+        return;
+    }
+    if (!S_ISBLK(opened_.st_mode))
+        throw EFOpenError(path, NotAFileReason(opened_.st_mode));
+    // A block device's length is where its end is.
+    const off_t end = ::lseek(file_.get(), 0, SEEK_END);
+    if (end < 0 || ::lseek(file_.get(), 0, SEEK_SET) != 0)
+        throw EFOpenError(path, errno);
+    length_ = end;
 }
 
 std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
@@ -64,7 +97,18 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
         got += more;
     }
     read_ += static_cast<std::int64_t>(got);
-    if (got < size && read_ < length_)
-        throw EReadError();
+    if (got < size)
+        CheckUnchanged();
     return got;
+}
+
+void TSourceFile::CheckUnchanged() const
+{
+    struct stat now {};
+    if (watched_
+        && (Written(writes_) || ::fstat(file_.get(), &now) != 0 || now.st_size != opened_.st_size
+            || !SameTime(now.st_mtim, opened_.st_mtim)))
+        throw EReadError("the source changed while it was read");
+    if (read_ < length_)
+        throw EReadError();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -173,24 +174,38 @@ void TTemporaryFile::TakeCreationMode()
         throw EFCreateError(pathForMessages_, errno);
 }
 
-void TTemporaryFile::ReplaceName(const std::string& name)
+bool TTemporaryFile::ReplaceName(const std::string& name, bool replace)
 {
     if (name_.empty()) {
         // Where nothing has the name yet, taking it at once leaves no hidden name for a kill to strand.
         if (::linkat(AT_FDCWD, procPath_.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             if (!file_.Close())
                 throw EWriteError();
-            return;
+            return true;
         }
         if (errno != EEXIST)
             throw EFCreateError(pathForMessages_, errno);
+        if (!replace)
+            return false;
         LinkUnnamed();
     }
     if (!file_.Close())
         throw EWriteError();
+    if (!replace) {
+        if (::renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0) {
+            Forget();
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        // File systems that cannot refuse to replace say EINVAL; the name was free an instant ago.
+        if (errno != EINVAL)
+            throw EFCreateError(pathForMessages_, errno);
+    }
     if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0)
         throw EFCreateError(pathForMessages_, errno);
     Forget();
+    return true;
 }
 
 void TTemporaryFile::Forget()

@@ -27,8 +27,10 @@ public:
     void TakeCreationMode();
 
     // Closes the written, synced content and gives it the name in the folder,
-    // replacing what had it. EWriteError when closing reports a failure.
-    void ReplaceName(const std::string& name);
+    // replacing what had it, or, with replace false, only where nothing has
+    // it: false then when something has. EWriteError when closing reports a
+    // failure.
+    bool ReplaceName(const std::string& name, bool replace);
 
 private:
     void CreateNamed();

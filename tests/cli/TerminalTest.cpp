@@ -97,6 +97,8 @@ struct TerminalCase {
     // The files and folders afterwards: nothing else is there, links aside.
     Files after;
     Links links = {};
+    // Further names of files already there, by path, each with the file it names.
+    Links hardLinks = {};
     // For every file the program writes, as RLIMIT_FSIZE.
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
@@ -157,6 +159,8 @@ TEST_P(TerminalTest, ConvertsWithoutDisplay)
     }
     for (const auto& [name, target] : GetParam().links)
         std::filesystem::create_symlink(target, folder / name);
+    for (const auto& [name, target] : GetParam().hardLinks)
+        std::filesystem::create_hard_link(folder / target, folder / name);
 
     const rlimit limit{GetParam().fileSizeLimit, GetParam().fileSizeLimit};
     const ProgramRun run = RunProgram(folder.Path(), GetParam().arguments, PAIRVANE_BINARY, {},
@@ -185,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "game.rom -> roms.bin\n", "", {{"game.rom", Even}, {"roms.bin", EvenSwapped}}},
         TerminalCase{"OutputWithTwoSources", {{"a.v64", Even}, {"b.v64", Even}}, {"-c", "-o", "x.bin", "a.v64", "b.v64"}, 2, "",
                      "pairvane: --output takes exactly one SOURCE\n" + Hint, {{"a.v64", Even}, {"b.v64", Even}}},
+        TerminalCase{"TwoOutputs", {{"a.v64", Even}}, {"-c", "-o", "a.rom", "--output=b.rom", "a.v64"}, 2, "",
+                     "pairvane: multiple output files specified\n" + Hint, {{"a.v64", Even}}},
+        TerminalCase{"SameOutputTwice", {{"a.v64", Even}}, {"-c", "-o", "a.rom", "--output=a.rom", "a.v64"}, 0, "", "",
+                     {{"a.rom", EvenSwapped}, {"a.v64", Even}}},
+        TerminalCase{"VerboseWithoutConvert", {{"a.v64", Even}}, {"-v", "a.v64"}, 2, "",
+                     "pairvane: --output and --verbose need --convert\n" + Hint, {{"a.v64", Even}}},
         TerminalCase{"UnknownOption", {{"a.v64", Even}}, {"--convert", "--swap-words", "a.v64"}, 2, "",
                      "pairvane: unrecognized option '--swap-words'\n" + Hint, {{"a.v64", Even}}},
         TerminalCase{"ArgumentToHelp", {}, {"--help=x"}, 2, "", "pairvane: option '--help' doesn't allow an argument\n" + Hint, {}},
@@ -231,6 +241,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "pairvane: Cannot create file \"{}/d/game-OUT.bin\". It is the later source \"{}/dl/game-OUT.bin\".\n"
                      "pairvane: Cannot open file \"{}/dl/game-OUT.bin\". It is the destination of the earlier source \"{}/d/game.rom\".\n",
                      {{"d/game-OUT.bin", Odd}, {"d/game.rom", Even}}, {{"dl", "d"}}},
+        // Another name of a source's file is that source, whichever name the command gives.
+        TerminalCase{"DestinationIsALaterSourceThroughAHardLink", {{"a.rom", Even}, {"b.rom", Odd}}, {"-c", "a.rom", "b.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/a-OUT.bin\". It is the later source \"{}/b.rom\".\n"
+                     "pairvane: Cannot open file \"{}/b.rom\". It is the destination of the earlier source \"{}/a.rom\".\n",
+                     {{"a-OUT.bin", Odd}, {"a.rom", Even}, {"b.rom", Odd}}, {}, {{"a-OUT.bin", "b.rom"}}},
+        TerminalCase{"DestinationIsAnEarlierSourceThroughAHardLink", {{"a.rom", Even}, {"b.rom", Odd}}, {"-c", "a.rom", "b.rom"}, 1, "",
+                     "pairvane: Cannot create file \"{}/b-OUT.bin\". It is the earlier source \"{}/a.rom\".\n",
+                     {{"a-OUT.bin", EvenSwapped}, {"a.rom", Even}, {"b-OUT.bin", Even}, {"b.rom", Odd}}, {}, {{"b-OUT.bin", "a.rom"}}},
         TerminalCase{"DestinationIsAnEarlierSource", {{"game-OUT.bin", Odd}, {"game.rom", Even}},
                      {"-c", "game-OUT.bin", "game.rom"}, 1, "",
                      "pairvane: Cannot create file \"{}/game-OUT.bin\". It is the earlier source \"{}/game-OUT.bin\".\n",
@@ -238,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
         // Past the limit a write fails with EFBIG, where SIGXFSZ would have ended the program.
         TerminalCase{"PastFileSizeLimit", {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {"-c", "a.v64", "b.v64"}, 1, "",
                      "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
-                     {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, 1024},
+                     {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane " PAIRVANE_VERSION "\n", "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
@@ -380,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Where standard output goes when it cannot take what the program writes there.
-enum class BrokenOutput { Closed, PipeWithoutReader, FullDevice };
+enum class BrokenOutput { Closed, PipeWithoutReader, FullDevice, HungUpTerminal };
 
 struct BrokenOutputCase {
     const char* name;
@@ -414,6 +432,16 @@ int OpenBrokenOutput(BrokenOutput output, const TempFolder& folder)
         if (::mknod((folder / "full").c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
             return -1;
         return ::open((folder / "full").c_str(), O_WRONLY | O_CLOEXEC);
+    case BrokenOutput::HungUpTerminal: {
+        // A terminal whose other end has gone, as when the connection to it drops.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0)
+            return -1;
+        const char* name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+        const int terminal = name == nullptr ? -1 : ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        ::close(master);
+        return terminal;
+    }
     }
     return -1;
 }
@@ -438,7 +466,8 @@ TEST_P(BrokenOutputTest, IsAWriteError)
         ::close(output);
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("pairvane: write error: ") + std::strerror(row.errorNumber) + "\n");
+    EXPECT_EQ(run.err, row.errorNumber == 0 ? std::string("pairvane: write error\n")
+                                            : std::string("pairvane: write error: ") + std::strerror(row.errorNumber) + "\n");
     std::vector<std::string> expectedNames;
     for (const auto& [name, bytes] : row.after) {
         expectedNames.push_back(name);
@@ -455,6 +484,10 @@ INSTANTIATE_TEST_SUITE_P(Outputs, BrokenOutputTest,
                          {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}},
         // Killed by SIGPIPE otherwise, with the status 141 that no one documents.
         BrokenOutputCase{"VerboseToPipeWithoutReader", {"-cv", "game.v64"}, BrokenOutput::PipeWithoutReader, EPIPE,
+                         {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}},
+        // A terminal takes each line as it is printed: the line is lost then, and the
+        // last flush finds nothing left to fail on and no reason to give.
+        BrokenOutputCase{"VerboseToHungUpTerminal", {"-cv", "game.v64"}, BrokenOutput::HungUpTerminal, 0,
                          {{"game-OUT.bin", EvenSwapped}, {"game.v64", Even}}}),
     [](const testing::TestParamInfo<BrokenOutputCase>& info) { return info.param.name; });
 
@@ -509,6 +542,73 @@ TEST_P(ShortReportingSource, IsReadToItsEnd)
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
     testing::Values(3, 4, 65'535, 65'536, 65'537, 262'143, 262'144, 262'145, 786'433),
     [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+
+}
+
+namespace {
+
+struct ClosedStandardCase {
+    const char* name;
+    int closed;
+    // Made in the folder, as /dev/stdout and /dev/fd are made.
+    Links links;
+    std::string destination;
+};
+
+void PrintTo(const ClosedStandardCase& row, std::ostream* out)
+{
+    *out << '"' << row.name << '"';
+}
+
+class ClosedStandardDescriptor : public testing::TestWithParam<ClosedStandardCase> {};
+
+// Started without one, the program must not open the source in its place, and
+// so write over the source through the descriptor's name: that name is a
+// closed descriptor's, and nothing is written anywhere.
+TEST_P(ClosedStandardDescriptor, NamedAsDestinationIsABadDescriptor)
+{
+    const ClosedStandardCase& row = GetParam();
+    TempFolder folder;
+    const Bytes source{'A', 'B', 'C', 'D', 'E', 'F'};
+    WriteBytes(folder / "c.rom", source);
+    std::vector<std::string> names{"c.rom"};
+    for (const auto& [link, target] : row.links) {
+        ASSERT_EQ(::symlink(target.c_str(), (folder / link).c_str()), 0);
+        names.push_back(link);
+    }
+    std::sort(names.begin(), names.end());
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", row.destination, "c.rom"}, PAIRVANE_BINARY, {},
+                                      [&row] { ::close(row.closed); });
+
+    EXPECT_EQ(run.status, 1);
+    if (row.closed != 2) {
+        EXPECT_EQ(run.err, "pairvane: Cannot create file \"" + (folder / row.destination) + "\". Bad file descriptor.\n");
+    }
+    EXPECT_EQ(ReadBytes(folder / "c.rom"), source);
+    EXPECT_EQ(Names(folder.Path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor,
+    testing::Values(ClosedStandardCase{"Output", 1, {{"stdout", "/proc/self/fd/1"}}, "stdout"},
+                    ClosedStandardCase{"OutputInTheList", 1, {{"fd", "/proc/self/fd"}}, "fd/1"},
+                    ClosedStandardCase{"OutputInThisThreadsList", 1, {{"fd", "/proc/thread-self/fd"}}, "fd/1"},
+                    ClosedStandardCase{"Input", 0, {{"stdin", "/proc/self/fd/0"}}, "stdin"},
+                    ClosedStandardCase{"ErrorOutput", 2, {{"stderr", "/proc/self/fd/2"}}, "stderr"}),
+    [](const testing::TestParamInfo<ClosedStandardCase>& info) { return info.param.name; });
+
+// An open standard descriptor names its file as before: the stand-ins change nothing else.
+TEST(ClosedStandardDescriptor, OpenOutputIsStillWrittenThrough)
+{
+    TempFolder folder;
+    WriteBytes(folder / "c.rom", {'A', 'B', 'C', 'D'});
+    ASSERT_EQ(::symlink("/proc/self/fd/1", (folder / "stdout").c_str()), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", "stdout", "c.rom"}, PAIRVANE_BINARY, {}, [] { ::close(0); });
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "BADC");
+}
 
 }
 

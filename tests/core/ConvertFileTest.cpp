@@ -5,42 +5,240 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// A source changed by someone else while it is converted: one that shrinks is
-// a read error and writes nothing; one that grows is read to its new end.
-TEST(ConvertFile, SourceShrinkingDuringTheRunIsReadError)
+// What another program may do to a source while it is converted.
+struct SourceChange {
+    const char* name;
+    std::function<void(const std::string& source)> change;
+};
+
+void PrintTo(const SourceChange& row, std::ostream* out)
 {
+    *out << row.name;
+}
+
+void WriteAt(const std::string& path, const Bytes& bytes, off_t at)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// Until the file system's clock has moved on from the source's time: a change
+// in the same tick leaves the time as it was, and this suite must see the
+// time change where only the time tells.
+void AfterTheClockMoves(const std::string& source)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    const std::string probe = source + ".clock";
+    for (struct stat now {};;) {
+        WriteBytes(probe, {});
+        ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+        if (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            break;
+    }
+    ::unlink(probe.c_str());
+}
+
+// Whether the kernel tells of writes (inotify, through /proc) or only the
+// size and time can, the result matches no version of the source: it is
+// refused, and the old destination stays.
+class SourceChangedDuringTheRun : public testing::TestWithParam<std::tuple<SourceChange, bool>> {};
+
+TEST_P(SourceChangedDuringTheRun, FailsAndKeepsTheOldDestination)
+{
+    const auto& [row, procHidden] = GetParam();
+    if (procHidden && !IsRoot())
+        GTEST_SKIP() << "needs root to hide /proc";
     TempFolder folder;
-    WriteBytes(folder / "in", Pattern(3 * Chunk));
+    const std::string source = folder / "in";
+    WriteBytes(source, Pattern(3 * Chunk));
     const Bytes old = Pattern(10);
     WriteBytes(folder / "out", old);
-    TestPump pump([&] { ASSERT_EQ(::truncate((folder / "in").c_str(), Chunk + 1), 0); });
+    const std::string expected = "Stream read error: the source changed while it was read";
 
-    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "in", folder / "out", pump); }), "Stream read error");
+    const int result = InChild([&] {
+        if (procHidden && !HideProc())
+            return 3;
+        TestPump pump([&] {
+            if (pump.calls == 1) {
+                AfterTheClockMoves(source);
+                row.change(source);
+            }
+        });
+        return ErrorMessage([&] { ConvertFile(source, folder / "out", pump); }) == expected ? 0 : 1;
+    });
+
+    ASSERT_NE(result, 3) << "cannot hide /proc";
+    EXPECT_EQ(result, 0) << "converted, or failed with another message";
     EXPECT_EQ(ReadBytes(folder / "out"), old);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
 }
 
-TEST(ConvertFile, SourceGrowingDuringTheRunIsReadToItsNewEnd)
-{
-    TempFolder folder;
-    const Bytes grown = Pattern(2 * Chunk + 7);
-    WriteBytes(folder / "in", Bytes(grown.begin(), grown.begin() + Chunk + 3));
-    TestPump pump([&] {
-        if (pump.calls == 1)
-            WriteBytes(folder / "in", grown);
+INSTANTIATE_TEST_SUITE_P(Changes, SourceChangedDuringTheRun,
+    testing::Combine(
+        testing::Values(
+            SourceChange{"Shrinks", [](const std::string& source) { ASSERT_EQ(::truncate(source.c_str(), Chunk + 1), 0); }},
+            SourceChange{"Grows", [](const std::string& source) { WriteBytes(source, Pattern(4 * Chunk + 3)); }},
+            // As cp does: cut to nothing, then written again at the same length.
+            SourceChange{"RewrittenAtTheSameLength",
+                         [](const std::string& source) {
+                             Bytes other = Pattern(3 * Chunk);
+                             std::reverse(other.begin(), other.end());
+                             WriteBytes(source, other);
+                         }},
+            SourceChange{"CutAndGrownBackPastItsLength",
+                         [](const std::string& source) {
+                             ASSERT_EQ(::truncate(source.c_str(), Chunk / 2), 0);
+                             ASSERT_EQ(::truncate(source.c_str(), 4 * Chunk), 0);
+                         }},
+            SourceChange{"WrittenWhereNotYetRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 2 * Chunk); }},
+            SourceChange{"WrittenWhereAlreadyRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 0); }}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<SourceChange, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_ProcHidden" : "");
     });
 
-    ConvertFile(folder / "in", folder / "out", pump);
-    EXPECT_EQ(ReadBytes(folder / "out"), Swapped(grown));
+// Another program's read, and a change of its rights, change nothing of its content.
+TEST(ConvertFile, SourceReadOrChmodedMeanwhileConverts)
+{
+    TempFolder folder;
+    const Bytes content = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in", content);
+    TestPump pump([&] {
+        ReadBytes(folder / "in");
+        ::chmod((folder / "in").c_str(), 0640);
+    });
+
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "in", folder / "out", pump); }), "no error");
+    EXPECT_EQ(ReadBytes(folder / "out"), Swapped(content));
+}
+
+// What another program may do to the destination's name while the new content is written.
+struct DestinationChange {
+    const char* name;
+    bool existedBefore;
+    std::function<void(const TempFolder& folder)> change;
+    // Whether the conversion's result takes the name.
+    bool written;
+};
+
+void PrintTo(const DestinationChange& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DestinationChangedDuringTheRun : public testing::TestWithParam<DestinationChange> {};
+
+// Nothing is there to protect where the old file went away; whatever took its
+// place, or the place of nothing, is another program's and is left alone.
+TEST_P(DestinationChangedDuringTheRun, WritesOnlyWhereNothingNewIsLost)
+{
+    const DestinationChange& row = GetParam();
+    TempFolder folder;
+    const Bytes content = Pattern(3 * Chunk);
+    WriteBytes(folder / "in", content);
+    if (row.existedBefore)
+        WriteBytes(folder / "out", Pattern(10));
+    TestPump pump([&] {
+        if (pump.calls == 1)
+            row.change(folder);
+    });
+    struct stat before {};
+    const bool hadBefore = ::lstat((folder / "out").c_str(), &before) == 0;
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in", folder / "out", pump); });
+
+    EXPECT_EQ(hadBefore, row.existedBefore);
+    if (row.written) {
+        EXPECT_EQ(message, "no error");
+        EXPECT_EQ(ReadBytes(folder / "out"), Swapped(content));
+        EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
+        return;
+    }
+    EXPECT_EQ(message, "Cannot create file \"" + (folder / "out") + "\". The destination changed during the conversion");
+    std::error_code error;
+    if (fs::is_symlink(folder / "out"))
+        EXPECT_EQ(fs::read_symlink(folder / "out", error), "elsewhere") << "the link is kept";
+    else
+        EXPECT_EQ(ReadBytes(folder / "out"), (Bytes{7, 7, 7})) << "the other file is kept";
+    EXPECT_FALSE(fs::exists(folder / "elsewhere")) << "the link is not followed";
+    EXPECT_EQ(Names(folder.Path()).size(), 2u) << "nothing is left beside them";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedDuringTheRun,
+    testing::Values(
+        DestinationChange{"Removed", true, [](const TempFolder& folder) { ::unlink((folder / "out").c_str()); }, true},
+        DestinationChange{"ReplacedByAnotherFile", true,
+                          [](const TempFolder& folder) {
+                              WriteBytes(folder / "other", {7, 7, 7});
+                              ::rename((folder / "other").c_str(), (folder / "out").c_str());
+                          },
+                          false},
+        DestinationChange{"ReplacedByALink", true,
+                          [](const TempFolder& folder) {
+                              ::unlink((folder / "out").c_str());
+                              ::symlink("elsewhere", (folder / "out").c_str());
+                          },
+                          false},
+        DestinationChange{"MadeWhereThereWasNone", false,
+                          [](const TempFolder& folder) { WriteBytes(folder / "out", {7, 7, 7}); }, false},
+        DestinationChange{"LinkMadeWhereThereWasNone", false,
+                          [](const TempFolder& folder) { ::symlink("elsewhere", (folder / "out").c_str()); }, false}),
+    [](const testing::TestParamInfo<DestinationChange>& info) { return info.param.name; });
+
+// Letting go of a replaced file frees its storage, which on tmpfs takes tens
+// of milliseconds per 256 MiB: the pump goes on being called meanwhile, after
+// the new file has the name. On a tmpfs of the test's own.
+TEST(ConvertFile, PumpIsCalledWhileTheOldContentIsReleased)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    TempFolder folder;
+    const std::string memory = folder / "memory";
+    fs::create_directory(memory);
+    constexpr int CannotMount = 77;
+    const int result = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", memory.c_str(), "tmpfs", 0, "size=1200m") != 0)
+            return CannotMount;
+        const std::string old = memory + "/out";
+        const int fd = ::open(old.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::posix_fallocate(fd, 0, off_t{1} << 30) != 0)
+            return CannotMount;
+        ::close(fd);
+        struct stat replaced {};
+        ::stat(old.c_str(), &replaced);
+        WriteBytes(memory + "/in", Pattern(10));
+        int callsAfterTheRename = 0;
+        TestPump pump([&] {
+            struct stat now {};
+            if (::stat(old.c_str(), &now) == 0 && now.st_ino != replaced.st_ino)
+                ++callsAfterTheRename;
+        });
+        ConvertFile(memory + "/in", old, pump);
+        return ReadBytes(old) == Swapped(Pattern(10)) && callsAfterTheRename > 0 ? 0 : 1;
+    });
+    if (result == CannotMount)
+        GTEST_SKIP() << "cannot mount a tmpfs of 1 GiB here";
+    EXPECT_EQ(result, 0) << "the pump was not called once the new file had the name";
 }
 
 // A pipe as destination, with a reader that keeps the count and the last bytes.
@@ -121,7 +319,7 @@ TEST(ConvertFile, SourceFailingGivesPipeNothing)
     const std::string message = ErrorMessage([&] { ConvertFile(folder / "in", folder / "pipe", pump); });
     reader.Finish();
 
-    EXPECT_EQ(message, "Stream read error");
+    EXPECT_EQ(message, "Stream read error: the source changed while it was read");
     EXPECT_EQ(reader.count, 0);
 }
 

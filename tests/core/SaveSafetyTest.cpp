@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +135,7 @@ struct PlantedLink {
     // A link in a folder's place on the way, rather than the last name.
     bool folderLink;
     bool followed;
+    mode_t folderMode = 01777;
 };
 
 void PrintTo(const PlantedLink& row, std::ostream* out)
@@ -144,7 +147,8 @@ class SaveThroughStickyFolder : public testing::TestWithParam<PlantedLink> {};
 
 // In a sticky folder open to all (/tmp), root follows a link only when root or
 // the folder's owner made it, as the kernel's protected_symlinks rule does,
-// whether the link stands for the file or for a folder on the way to it.
+// whether the link stands for the file or for a folder on the way to it; in a
+// sticky folder that not all may write, any link is followed, as there too.
 TEST_P(SaveThroughStickyFolder, FollowsOnlyTrustedLinks)
 {
     if (!IsRoot())
@@ -153,8 +157,8 @@ TEST_P(SaveThroughStickyFolder, FollowsOnlyTrustedLinks)
     ::chmod(folder.Path().c_str(), 0755);
     const std::string shared = folder / "shared";
     fs::create_directory(shared);
-    ::chmod(shared.c_str(), 01777);
     ASSERT_EQ(::chown(shared.c_str(), GetParam().folderOwner, GetParam().folderOwner), 0);
+    ::chmod(shared.c_str(), GetParam().folderMode);
     fs::create_directory(folder / "private");
     ::chmod((folder / "private").c_str(), 0700);
     const std::string victim = folder / "private/victim.bin";
@@ -181,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Owners, SaveThroughStickyFolder,
     testing::Values(PlantedLink{"OtherUser", 0, NobodyId, false, false}, PlantedLink{"FolderOwner", 0, 0, false, true},
                     PlantedLink{"FolderOwnerNotTheSaver", NobodyId, NobodyId, false, true},
                     PlantedLink{"OtherUserFolderLink", 0, NobodyId, true, false},
-                    PlantedLink{"FolderOwnerFolderLink", NobodyId, NobodyId, true, true}),
+                    PlantedLink{"FolderOwnerFolderLink", NobodyId, NobodyId, true, true},
+                    PlantedLink{"OtherUserWhereGroupWrites", 0, NobodyId, false, true, 01775},
+                    PlantedLink{"OtherUserWhereOnlyGroupEnters", 0, NobodyId, false, true, 01770},
+                    PlantedLink{"OtherUserFolderLinkWhereGroupWrites", 0, NobodyId, true, true, 01775}),
     [](const testing::TestParamInfo<PlantedLink>& info) { return info.param.name; });
 
 // Another user flipping a name in a sticky folder between a pipe and a link to
@@ -310,26 +317,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, SaveKilled,
                     Kill{"RealTimeNamed", SIGRTMIN + 1, true}),
     [](const testing::TestParamInfo<Kill>& info) { return info.param.name; });
 
-// Where the file must be named from the start, a save that goes through still leaves nothing else.
-TEST(SaveSafety, NamedTemporaryIsRenamedIntoPlace)
+// Why a file cannot be written unnamed: a bare chroot has no /proc to name it
+// by later; some file systems refuse it (EOPNOTSUPP), and kernels without
+// unnamed files take the flag for a folder's (EISDIR).
+struct NoUnnamedFiles {
+    const char* name;
+    bool needsRoot;
+    std::function<bool()> setUp;
+};
+
+void PrintTo(const NoUnnamedFiles& row, std::ostream* out)
 {
-    if (!IsRoot())
-        GTEST_SKIP() << "needs root to hide /proc";
+    *out << '"' << row.name << '"';
+}
+
+class SaveWithoutUnnamedFiles : public testing::TestWithParam<NoUnnamedFiles> {};
+
+// The file is then named from the start, under a hidden name seen while it is
+// written; the save goes through and leaves nothing else.
+TEST_P(SaveWithoutUnnamedFiles, GoesThroughANamedTemporary)
+{
+    if (GetParam().needsRoot && !IsRoot())
+        GTEST_SKIP() << "needs root";
     TempFolder folder;
     WriteBytes(folder / "keep.bin", Pattern(10));
     const int result = InChild([&] {
-        if (!HideProc())
+        if (!GetParam().setUp())
             return CannotHideProc;
-        Save({1, 2, 3}, folder / "keep.bin");
-        Save({4}, folder / "new.bin");
+        for (const auto& [name, bytes] : {std::pair("keep.bin", Bytes{1, 2, 3}), std::pair("new.bin", Bytes{4})}) {
+            TFileReplacement destination(folder / name);
+            destination.Write(bytes.data(), bytes.size());
+            const std::vector<std::string> names = Names(folder.Path());
+            if (std::none_of(names.begin(), names.end(), [](const std::string& entry) { return entry.rfind(".pairvane-", 0) == 0; }))
+                return 2;
+            destination.Commit();
+        }
         return 0;
     });
     if (result == CannotHideProc)
-        GTEST_SKIP() << "cannot hide /proc here";
-    ASSERT_EQ(result, 0);
+        GTEST_SKIP() << "cannot set this up here";
+    ASSERT_EQ(result, 0) << "2: no named temporary was seen";
     EXPECT_EQ(ReadBytes(folder / "keep.bin"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(folder / "new.bin"), (Bytes{4}));
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"keep.bin", "new.bin"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, SaveWithoutUnnamedFiles,
+    testing::Values(NoUnnamedFiles{"ProcMissing", true, [] { return HideProc(); }},
+                    NoUnnamedFiles{"RefusedAsAFolder", false, [] { return RefuseUnnamedFiles(EISDIR); }},
+                    NoUnnamedFiles{"NotSupported", false, [] { return RefuseUnnamedFiles(EOPNOTSUPP); }}),
+    [](const testing::TestParamInfo<NoUnnamedFiles>& info) { return info.param.name; });
 
 // Without /proc the temporary has a name while it is written: no one else may
 // read it then, and it takes the old file's mode, or a new file's, only before

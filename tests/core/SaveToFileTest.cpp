@@ -65,6 +65,16 @@ TEST(SaveToFile, EmptyBufferTruncatesExistingFile)
     EXPECT_TRUE(ReadBytes(folder / "old.bin").empty());
 }
 
+// As many as the kernel follows in one lookup.
+constexpr int MaxLinks = 40;
+
+// name-0 to name-(count-1), each a link to the next, the last to target.
+void MakeLinkChain(const TempFolder& folder, const std::string& name, int count, const std::string& target)
+{
+    for (int i = 0; i < count; ++i)
+        fs::create_symlink(i + 1 < count ? name + "-" + std::to_string(i + 1) : target, folder / (name + "-" + std::to_string(i)));
+}
+
 TEST(SaveToFile, LinkIsFollowedAndStaysALink)
 {
     TempFolder folder;
@@ -79,6 +89,24 @@ TEST(SaveToFile, LinkIsFollowedAndStaysALink)
     EXPECT_EQ(ReadBytes(folder / "real/target.bin"), (Bytes{7, 7}));
     EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"hop.bin", "target.bin"}));
 }
+
+class SaveThroughLinkChain : public testing::TestWithParam<int> {};
+
+// As many links in a row as the kernel follows, and no more (see the refusals below).
+TEST_P(SaveThroughLinkChain, ReachesTheFileAtItsEnd)
+{
+    TempFolder folder;
+    WriteBytes(folder / "target.bin", Pattern(50));
+    MakeLinkChain(folder, "chain", GetParam(), "target.bin");
+
+    Save({7, 7}, folder / "chain-0");
+
+    EXPECT_EQ(ReadBytes(folder / "target.bin"), (Bytes{7, 7}));
+    EXPECT_TRUE(fs::is_symlink(folder / "chain-0"));
+    EXPECT_EQ(Names(folder.Path()).size(), static_cast<std::size_t>(GetParam()) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SaveThroughLinkChain, testing::Values(1, 20, MaxLinks));
 
 class SaveThroughLongLink : public testing::TestWithParam<std::size_t> {};
 
@@ -149,6 +177,11 @@ TEST_P(SaveToFileCreateFailure, NamesTheDestinationAndCreatesNothing)
     fs::create_symlink("loop-b", folder / "loop-a");
     fs::create_symlink("loop-a", folder / "loop-b");
     WriteBytes(folder / "plain.bin", Pattern(4));
+    // A link whose target asks for a folder, as a trailing slash does.
+    fs::create_symlink("nonexist/", folder / "to-missing-folder");
+    fs::create_symlink("plain.bin/", folder / "to-file-as-folder");
+    fs::create_symlink("sub/", folder / "to-folder");
+    MakeLinkChain(folder, "chain", MaxLinks + 1, "plain.bin");
     const auto before = Names(folder.Path());
     const std::string destination = folder / GetParam().destination;
 
@@ -169,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Destinations, SaveToFileCreateFailure,
                     CreateFailure{"FileAsFolderOnTheWay", "plain.bin/out.bin", "Not a directory"},
                     CreateFailure{"MissingFolder", "missing/out.bin", "No such file or directory"},
                     CreateFailure{"FileAsFolder", "loop-a/out.bin", "Too many levels of symbolic links"},
-                    CreateFailure{"LinkLoop", "loop-a", "Too many levels of symbolic links"}),
+                    CreateFailure{"LinkLoop", "loop-a", "Too many levels of symbolic links"},
+                    CreateFailure{"LinkToMissingWithSlash", "to-missing-folder", "No such file or directory"},
+                    CreateFailure{"LinkToFileWithSlash", "to-file-as-folder", "Not a directory"},
+                    CreateFailure{"LinkToFolderWithSlash", "to-folder", "Is a directory"},
+                    CreateFailure{"LinksPastTheKernelsLimit", "chain-0", "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<CreateFailure>& info) { return info.param.name; });
 
 // What the old file carries beyond its bytes stays with the new one.
@@ -435,7 +472,7 @@ TEST_F(SaveToDevice, BlockDeviceThatCannotStoreIsWriteError)
 TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
 {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
-    const std::string expected = "Cannot create file \"" + (folder / "pipe") + "\". No such device or address";
+    const std::string expected = "Cannot create file \"" + (folder / "pipe") + "\". No program is reading the pipe";
     // In a child with an alarm, so that a save that waits for a reader fails here, not by the runner's time-out.
     const int result = InChild([&] {
         ::alarm(10);

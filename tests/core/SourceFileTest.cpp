@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/loop.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -125,6 +127,53 @@ TEST(SourceFile, FileReportingNoLengthIsReadToItsEnd)
     EXPECT_EQ(std::string(content.begin(), content.begin() + 5), "Name:");
 }
 
+// Plain read(), to its end: what the file holds as a reader sees it.
+Bytes ReadPlainly(const std::string& path)
+{
+    Bytes bytes;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::uint8_t chunk[8192];
+    for (ssize_t got = 0; file && (got = ::read(file.get(), chunk, sizeof chunk)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    return bytes;
+}
+
+// sysfs reports a page for every file and holds a few bytes: those are read,
+// not refused as a file that ended early. On a sysfs of the test's own,
+// mounted in a namespace of its own.
+TEST(SourceFile, FileReportingMoreThanItHoldsIsReadToItsEnd)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to mount sysfs";
+    TempFolder folder;
+    const std::string sys = folder / "sys";
+    std::filesystem::create_directory(sys);
+    constexpr int CannotMount = 77;
+    constexpr int NoSuchFile = 78;
+    const int result = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("sysfs", sys.c_str(), "sysfs", MS_RDONLY, nullptr) != 0)
+            return CannotMount;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(sys + "/kernel", error)) {
+            struct stat info {};
+            const std::string path = entry.path().string();
+            if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IRUSR) == 0)
+                continue;
+            const Bytes held = ReadPlainly(path);
+            if (held.empty() || static_cast<off_t>(held.size()) >= info.st_size || ReadPlainly(path) != held)
+                continue;
+            Bytes read;
+            const std::string message = ErrorMessage([&] { read = ReadAll(path); });
+            return message == "no error" && read == held ? 0 : 1;
+        }
+        return NoSuchFile;
+    });
+    if (result == CannotMount || result == NoSuchFile)
+        GTEST_SKIP() << (result == CannotMount ? "cannot mount sysfs here" : "no file in sysfs reports more than it holds");
+    EXPECT_EQ(result, 0) << "refused, or read other bytes";
+}
+
 // A block device reports no length of its own; it is read whole all the same.
 TEST(SourceFile, BlockDeviceIsReadWhole)
 {
@@ -154,30 +203,5 @@ TEST(SourceFile, BlockDeviceIsReadWhole)
     EXPECT_EQ(message, "no error");
     EXPECT_EQ(read, content);
 }
-
-class SourceFileTooLarge : public testing::TestWithParam<off_t> {};
-
-// Sparse files: the length is real, the disk holds nothing, and a reader that
-// tried to read them would take seconds where the check takes none.
-TEST_P(SourceFileTooLarge, FailsBeforeReading)
-{
-    TempFolder folder;
-    const std::string path = folder / "huge.rom";
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, GetParam()), 0);
-        ::close(fd);
-    }
-    try {
-        TSourceFile source(path);
-        FAIL() << "a file of " << GetParam() << " bytes opened";
-    } catch (const EStreamError& error) {
-        EXPECT_STREQ(error.what(), "Out of memory while expanding memory stream");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, SourceFileTooLarge,
-    testing::Values(off_t{1} << 31, (off_t{1} << 32) - 1, off_t{1} << 32, (off_t{1} << 32) + 2));
 
 }

@@ -47,3 +47,8 @@ bool IsRoot();
 // For a child: makes /proc empty in a mount namespace of its own, as in a bare
 // chroot, where an unnamed file cannot be given a name; false when that fails.
 bool HideProc();
+
+// For a child: every open of an unnamed file (O_TMPFILE) fails with
+// errorNumber from now on, as on a file system or kernel without them; false
+// when that fails.
+bool RefuseUnnamedFiles(int errorNumber);

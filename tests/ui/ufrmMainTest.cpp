@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,6 +377,70 @@ private slots:
         window.btnGo()->click();
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray("BADCFEG"));
+    }
+
+    // Another program changing either file while Go runs: the failure is
+    // shown, and nothing of anyone's is replaced.
+    void changeDuringRunIsShown_data()
+    {
+        QTest::addColumn<bool>("sourceChanged");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("source rewritten") << true << "Stream read error: the source changed while it was read.";
+        QTest::newRow("destination replaced") << false << "Cannot create file \"%1\". The destination changed during the conversion.";
+    }
+    void changeDuringRunIsShown()
+    {
+        QFETCH(bool, sourceChanged);
+        QFETCH(QString, message);
+        const QByteArray source(3 * 256 * 1024, 'a');
+        WriteFile(window.Path("in.rom"), source);
+        WriteFile(window.Path("out.bin"), "old");
+        window.edtSource()->setText(window.Path("in.rom"));
+        window.edtDest()->setText(window.Path("out.bin"));
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+        QMetaObject::invokeMethod(qApp, [&] {
+            if (sourceChanged) {
+                WriteFile(window.Path("in.rom"), QByteArray(source.size(), 'b'));
+                return;
+            }
+            WriteFile(window.Path("other.bin"), "other");
+            QVERIFY(std::rename(qPrintable(window.Path("other.bin")), qPrintable(window.Path("out.bin"))) == 0);
+        }, Qt::QueuedConnection);
+
+        window.btnGo()->click();
+
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, message.contains("%1") ? message.arg(window.Path("out.bin")) : message);
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray(sourceChanged ? "old" : "other"));
+        QCOMPARE(TScreen::Cursor(), crDefault);
+    }
+
+    // No limit of the window's own: past every 32-bit count, the file converts whole.
+    void sourcePastTwoGiBConvertsWhole()
+    {
+        const qint64 length = (qint64{1} << 31) + 3;
+        {
+            QFile file(window.Path("large.rom"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("\x0A\x0B", 2) == 2 && file.seek(length - 3) && file.write("\x01\x02\x03", 3) == 3);
+        }
+        window.edtSource()->setText(window.Path("large.rom"));
+        window.edtDest()->setText(window.Path("large.bin"));
+        QList<SeenBox> boxes;
+        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
+
+        window.btnGo()->click();
+
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QString("Done!"));
+        QFile result(window.Path("large.bin"));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.size(), length);
+        QCOMPARE(result.read(2), QByteArray("\x0B\x0A"));
+        QVERIFY(result.seek(length - 3));
+        QCOMPARE(result.read(3), QByteArray("\x02\x01\x03"));
     }
 
     void sameFileConvertsInPlace()
