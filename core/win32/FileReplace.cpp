@@ -204,7 +204,7 @@ void TFileReplacement::Commit()
     // a name left empty, the old file deleted, is simply written.
     const std::optional<FileIdentity> now = IdentityAt(state.destination);
     if (now && now != state.old)
-        throw EFCreateError(state.path, std::string("The destination changed during the conversion"));
+        throw EFCreateError(state.path, std::string(DestinationChanged));
 
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < MaxMoveTries; ++attempt) {
