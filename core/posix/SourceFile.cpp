@@ -68,18 +68,23 @@ TSourceFile::TSourceFile(const std::string& path)
             throw EFOpenError(path, NotAFileReason(info.st_mode));
         throw EFOpenError(path, error);
     }
-    if (::fstat(file_.get(), &opened_) != 0)
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0)
         throw EFOpenError(path, errno);
-    if (S_ISREG(opened_.st_mode)) {
-        watched_ = !MadeAsRead(file_.get());
-        // A file that reports less than it holds is still read to its end.
-        length_ = watched_ ? opened_.st_size : 0;
-        if (watched_)
-            writes_ = WatchWrites(file_.get());
+    if (S_ISREG(info.st_mode)) {
+        // Read to its end, whatever length it reports.
+        if (MadeAsRead(file_.get()))
+            return;
+        watched_ = true;
+        // Watched before its length and time are taken, so that no write falls between the two.
+        writes_ = WatchWrites(file_.get());
+        if (::fstat(file_.get(), &opened_) != 0)
+            throw EFOpenError(path, errno);
+        length_ = opened_.st_size;
         return;
     }
-    if (!S_ISBLK(opened_.st_mode))
-        throw EFOpenError(path, NotAFileReason(opened_.st_mode));
+    if (!S_ISBLK(info.st_mode))
+        throw EFOpenError(path, NotAFileReason(info.st_mode));
     // A block device's length is where its end is.
     const off_t end = ::lseek(file_.get(), 0, SEEK_END);
     if (end < 0 || ::lseek(file_.get(), 0, SEEK_SET) != 0)
