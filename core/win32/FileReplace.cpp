@@ -20,6 +20,7 @@ constexpr int MaxNameTries = 100;
 constexpr int MaxMoveTries = 10;
 constexpr DWORD MoveRetryMilliseconds = 50;
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD WaitSliceMilliseconds = 10;
 
 // The temporaries that exist now, removed when Ctrl+C, Ctrl+Break or closing
 // the console ends the program. The handler runs on a thread of its own.
@@ -88,6 +89,58 @@ std::optional<FileIdentity> IdentityAt(const std::wstring& name)
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
+// A write to a device that has not ended is cancelled on every way out, and
+// waited for, since the system writes from its buffer until then.
+class TPendingWrite {
+public:
+    TPendingWrite(HANDLE device, OVERLAPPED& request) : device_(device), request_(request) {}
+    ~TPendingWrite()
+    {
+        if (!pending_)
+            return;
+        ::CancelIoEx(device_, &request_);
+        DWORD put = 0;
+        ::GetOverlappedResult(device_, &request_, &put, TRUE);
+    }
+    TPendingWrite(const TPendingWrite&) = delete;
+    TPendingWrite& operator=(const TPendingWrite&) = delete;
+
+    void Ended() { pending_ = false; }
+
+private:
+    HANDLE device_;
+    OVERLAPPED& request_;
+    bool pending_ = true;
+};
+
+// A full pipe takes nothing until its reader reads: the write is waited on in
+// slices, so that a window stays live and may give it up. The place counts
+// only for a device that has one, such as a disk.
+DWORD WriteWaiting(HANDLE device, HANDLE ended, const std::uint8_t* data, DWORD size, std::uint64_t at, TPump& pump)
+{
+    OVERLAPPED request {};
+    request.Offset = static_cast<DWORD>(at);
+    request.OffsetHigh = static_cast<DWORD>(at >> 32);
+    request.hEvent = ended;
+    if (!::WriteFile(device, data, size, nullptr, &request)) {
+        if (::GetLastError() != ERROR_IO_PENDING)
+            throw EWriteError();
+        TPendingWrite pending(device, request);
+        for (;;) {
+            const DWORD waited = ::WaitForSingleObject(ended, WaitSliceMilliseconds);
+            if (waited == WAIT_OBJECT_0)
+                break;
+            if (waited != WAIT_TIMEOUT || pump.GiveUpWaiting())
+                throw EWriteError();
+        }
+        pending.Ended();
+    }
+    DWORD put = 0;
+    if (!::GetOverlappedResult(device, &request, &put, FALSE) || put == 0)
+        throw EWriteError();
+    return put;
+}
+
 }
 
 // The destination's wide name, and the temporary beside it while it is written.
@@ -99,6 +152,11 @@ struct TFileReplacement::State {
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     // The file the new content is to replace, none for a new one.
     std::optional<FileIdentity> old;
+    // For a device or pipe: what is asked while a write waits, the event that
+    // tells a write has ended, and how far the writes have come.
+    TPump* pump = nullptr;
+    THandle written;
+    std::uint64_t at = 0;
 
     ~State()
     {
@@ -110,9 +168,7 @@ struct TFileReplacement::State {
     }
 };
 
-// A pipe's reader is waited for as long as it takes: only a window gives a
-// wait up, and Windows has none yet, so there is nothing to pump for.
-TFileReplacement::TFileReplacement(const std::string& path, TPump&)
+TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     : state_(std::make_unique<State>())
 {
     State& state = *state_;
@@ -122,9 +178,13 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump&)
     // cannot be renamed over: written directly.
     if (IsDevicePath(state.destination)) {
         state.file = OwnHandle(::CreateFileW(state.destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, 0, nullptr));
+                                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
         if (!state.file)
             throw EFCreateError(path, static_cast<int>(::GetLastError()));
+        state.written = THandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!state.written)
+            throw EFCreateError(path, static_cast<int>(::GetLastError()));
+        state.pump = &pump;
         direct_ = true;
         return;
     }
@@ -176,8 +236,12 @@ void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
     while (size > 0) {
         DWORD put = 0;
         const auto slice = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!::WriteFile(state_->file.get(), data, slice, &put, nullptr) || put == 0)
+        if (direct_) {
+            put = WriteWaiting(state_->file.get(), state_->written.get(), data, slice, state_->at, *state_->pump);
+            state_->at += put;
+        } else if (!::WriteFile(state_->file.get(), data, slice, &put, nullptr) || put == 0) {
             throw EWriteError();
+        }
         data += put;
         size -= put;
     }

@@ -402,6 +402,26 @@ TEST(ConvertFile, PipeGetsTheSwappedContent)
     EXPECT_EQ(pipe.count, std::ssize(source));
 }
 
+// A reader that never reads must not hold the window for good: its pump may give the wait up.
+TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
+    TestIdlePipe pipe(std::chrono::seconds(30));
+    class GivingUp final : public TPump {
+    public:
+        void operator()() override {}
+        bool GiveUpWaiting() override { return ++waits == 3; }
+        int waits = 0;
+    } pump;
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+
+    EXPECT_FALSE(pipe.Broken()) << "the write was not given up, but let go of by the reader";
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(pump.waits, 3);
+}
+
 // The old file's attributes stay with the new content; a new file shows (its temporary was hidden).
 struct AttributeCase {
     const char* name;

@@ -54,3 +54,35 @@ void TestPipeReader::Finish()
         ::CloseHandle(client);
     thread_.join();
 }
+
+TestIdlePipe::TestIdlePipe(std::chrono::seconds patience)
+    : name_(UniquePipeName()),
+      server_(::CreateNamedPipeW(TestWide(name_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr))
+{
+    if (server_ == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make the pipe " + name_);
+    watchdog_ = std::thread([this, patience] {
+        std::unique_lock held(lock_);
+        if (ending_.wait_for(held, patience, [this] { return ended_; }))
+            return;
+        broken_ = true;
+        ::DisconnectNamedPipe(server_);
+    });
+}
+
+TestIdlePipe::~TestIdlePipe()
+{
+    {
+        const std::lock_guard held(lock_);
+        ended_ = true;
+    }
+    ending_.notify_one();
+    watchdog_.join();
+    ::CloseHandle(server_);
+}
+
+bool TestIdlePipe::Broken()
+{
+    const std::lock_guard held(lock_);
+    return broken_;
+}

@@ -2,7 +2,10 @@
 
 #include "TestFiles.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,4 +33,28 @@ private:
     std::string name_;
     void* server_;
     std::thread thread_;
+};
+
+// A named pipe of one instance whose reader takes the connection and never
+// reads. So that a writer that is never given up does not hold the test for
+// good, the reader lets go after patience, which fails the write; Broken()
+// tells that it had to.
+class TestIdlePipe {
+public:
+    explicit TestIdlePipe(std::chrono::seconds patience);
+    ~TestIdlePipe();
+    TestIdlePipe(const TestIdlePipe&) = delete;
+    TestIdlePipe& operator=(const TestIdlePipe&) = delete;
+
+    const std::string& Name() const { return name_; }
+    bool Broken();
+
+private:
+    std::string name_;
+    void* server_;
+    std::mutex lock_;
+    std::condition_variable ending_;
+    bool ended_ = false;
+    bool broken_ = false;
+    std::thread watchdog_;
 };

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "TestPipeReader.h"
 #include "WindowsTestSupport.h"
 
 #include "ControlIds.h"
@@ -194,6 +195,21 @@ protected:
     void SetField(int id, const std::string& text) { ::SetWindowTextW(Control(id), TestWide(text).c_str()); }
     std::string Field(int id) const { return TestUtf8(Text(Control(id))); }
     void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
+
+    // Go, then a close request from inside the run, through the pump; the loop's result.
+    int GoThenClose()
+    {
+        static HWND form = nullptr;
+        form = frmMain.Handle();
+        ::PostMessageW(Control(btnGoId), BM_CLICK, 0, 0);
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+        });
+        const int result = Application().Run(frmMain);
+        ::KillTimer(nullptr, timer);
+        return result;
+    }
 
     const TCurrentFolderKept currentFolder;
     TempFolder folder;
@@ -458,19 +474,25 @@ TEST_F(MainWindow, CloseDuringARunSavesThenEnds)
     SetField(edtSourceId, folder / "big.bin");
     SetField(edtDestId, folder / "out.bin");
     TBoxCloser closer;
-    static HWND form = nullptr;
-    form = frmMain.Handle();
-    // The close request comes from inside the run, through the pump.
-    ::PostMessageW(Control(btnGoId), BM_CLICK, 0, 0);
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR timer, DWORD) {
-        ::KillTimer(nullptr, timer);
-        ::PostMessageW(form, WM_CLOSE, 0, 0);
-    });
-    Application().Run(frmMain);
-    ::KillTimer(nullptr, timer);
-    EXPECT_FALSE(::IsWindow(form));
+    EXPECT_EQ(GoThenClose(), 0);
+    EXPECT_FALSE(::IsWindow(frmMain.Handle()));
     EXPECT_TRUE(closer.boxes.empty());
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
+}
+
+// A pipe whose reader never reads must not hold the window for good: closing
+// it gives the run up as a failed write, and the loop ends.
+TEST_F(MainWindow, CloseDuringAStalledWriteGivesItUpThenEnds)
+{
+    WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
+    TestIdlePipe pipe(std::chrono::seconds(30));
+    SetField(edtSourceId, folder / "in.rom");
+    SetField(edtDestId, pipe.Name());
+    TBoxCloser closer;
+    EXPECT_EQ(GoThenClose(), 0);
+    EXPECT_FALSE(pipe.Broken()) << "the write was not given up, but let go of by the reader";
+    EXPECT_FALSE(::IsWindow(frmMain.Handle()));
+    EXPECT_THAT(closer.Texts(), ElementsAre(L"Stream write error."));
 }
 
 // A file dropped as the shell drops one, at a place in the window.
