@@ -1,5 +1,6 @@
 #include "ConversionTestSupport.h"
 #include "ConvertFile.h"
+#include "FileEnds.h"
 #include "FileReplace.h"
 #include "SourceFile.h"
 #include "StreamErrors.h"
@@ -136,36 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
 
 // Past every 32-bit count, signed or not: a count that wraps loses the end or
 // refuses the file. The source is sparse, so nothing of it is held on disk.
-struct Ends {
-    std::int64_t length;
-    Bytes first;
-    Bytes last;
-    bool operator==(const Ends&) const = default;
-};
-
-void PrintTo(const Ends& ends, std::ostream* out)
-{
-    *out << ends.length << " bytes, " << testing::PrintToString(ends.first) << " ... " << testing::PrintToString(ends.last);
-}
-
-Ends FileEnds(const std::string& path)
-{
-    const HANDLE file = Open(path, GENERIC_READ, FILE_SHARE_READ);
-    LARGE_INTEGER size {};
-    ::GetFileSizeEx(file, &size);
-    Ends ends{size.QuadPart, Bytes(2), Bytes(3)};
-    for (auto [offset, bytes] : {std::pair{std::int64_t{0}, &ends.first}, std::pair{size.QuadPart - 3, &ends.last}}) {
-        LARGE_INTEGER at {};
-        at.QuadPart = offset;
-        DWORD got = 0;
-        ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
-        ::ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr);
-        bytes->resize(got);
-    }
-    ::CloseHandle(file);
-    return ends;
-}
-
 Ends PipeEnds(const TestPipeReader& pipe)
 {
     return {pipe.count, Bytes(pipe.head.begin(), pipe.head.begin() + std::min<std::ptrdiff_t>(std::ssize(pipe.head), 2)), pipe.last};

@@ -1,3 +1,4 @@
+#include "FileEnds.h"
 #include "TestFiles.h"
 #include "TestPipeReader.h"
 #include "WindowsTestSupport.h"
@@ -341,6 +342,20 @@ TEST_F(MainWindow, GoConvertsAndSaysDoneKeepingBothFields)
     EXPECT_EQ(ReadBytes(folder / "swapped.bin"), Swapped(source));
     EXPECT_EQ(Field(edtSourceId), folder / "game.v64");
     EXPECT_EQ(Field(edtDestId), folder / "swapped.bin");
+}
+
+// No limit of the window's own: past every 32-bit count, the file converts whole.
+TEST_F(MainWindow, SourcePastTwoGiBConvertsWhole)
+{
+    const std::int64_t length = (std::int64_t{1} << 31) + 3;
+    WriteSparse(folder / "large.rom", length);
+    SetField(edtSourceId, folder / "large.rom");
+    SetField(edtDestId, folder / "large.bin");
+    TBoxCloser closer;
+    Click(btnGoId);
+    EXPECT_THAT(closer.Texts(), ElementsAre(L"Done!"));
+    // The first pair and the last swapped, the lone last byte kept.
+    EXPECT_EQ(FileEnds(folder / "large.bin"), (Ends{length, Bytes{0x0B, 0x0A}, Bytes{0x02, 0x01, 0x03}}));
 }
 
 TEST_F(MainWindow, FailureGoesToTheErrorDisplay)
