@@ -19,6 +19,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -225,6 +226,76 @@ struct TControlPlace {
     bool tabStop;
 };
 
+// At 96 dots an inch; a label's right and bottom are those of its text.
+constexpr TControlPlace MainControls[] = {
+    {lblSourceId, L"Static", L"Source :", {8, 8, 0, 0}, false},
+    {lblDestId, L"Static", L"Destination :", {8, 32, 0, 0}, false},
+    {edtSourceId, L"Edit", L"", {80, 8, 577, 29}, true},
+    {edtDestId, L"Edit", L"", {80, 32, 577, 53}, true},
+    {sbSourceId, L"Button", L"...", {576, 8, 599, 30}, false},
+    {sbDestId, L"Button", L"...", {576, 32, 599, 54}, false},
+    {btnGoId, L"Button", L"Go", {524, 64, 599, 89}, true},
+};
+
+// The height a window's font was asked for.
+int FontHeight(HWND window)
+{
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+}
+
+// What a form's sizes become at dpi: its text (MS Sans Serif, 11 pixels at 96
+// dots an inch, 13 high there) asked for at the same point size, and the
+// sizes grown by the height that measures.
+struct TScale {
+    int fontHeight;
+    int textHeight;
+    int operator()(int size) const { return static_cast<int>(std::lround(size * textHeight / 13.0)); }
+    RECT operator()(const RECT& place) const
+    {
+        const int left = (*this)(place.left);
+        const int top = (*this)(place.top);
+        return {left, top, left + (*this)(place.right - place.left), top + (*this)(place.bottom - place.top)};
+    }
+};
+
+TScale ScaleAt(UINT dpi)
+{
+    LOGFONTW description{};
+    description.lfHeight = ::MulDiv(-11, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = DEFAULT_CHARSET;
+    ::lstrcpynW(description.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    const HFONT font = ::CreateFontIndirectW(&description);
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ before = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    return {description.lfHeight, static_cast<int>(metrics.tmHeight)};
+}
+
+// The system's word that the form is now on a screen of another scale, with the place it suggests.
+void MoveToScreenAt(HWND form, UINT dpi, const RECT& suggested)
+{
+    ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+// Scales to move to in turn: larger, between, and back to where it was made.
+constexpr UINT MovedDpis[] = {144, 120, 96};
+
+void ExpectPlace(HWND control, const RECT& expected)
+{
+    const RECT place = ClientPlace(control);
+    EXPECT_EQ(place.left, expected.left);
+    EXPECT_EQ(place.top, expected.top);
+    EXPECT_EQ(place.right, expected.right);
+    EXPECT_EQ(place.bottom, expected.bottom);
+}
+
 TEST_F(MainWindow, MatchesItsDescriptionAt96Dpi)
 {
     const HWND form = frmMain.Handle();
@@ -241,16 +312,7 @@ TEST_F(MainWindow, MatchesItsDescriptionAt96Dpi)
     EXPECT_NEAR(centre.x, screen.x, 1);
     EXPECT_NEAR(centre.y, screen.y, 1);
 
-    const TControlPlace controls[] = {
-        {lblSourceId, L"Static", L"Source :", {8, 8, 0, 0}, false},
-        {lblDestId, L"Static", L"Destination :", {8, 32, 0, 0}, false},
-        {edtSourceId, L"Edit", L"", {80, 8, 577, 29}, true},
-        {edtDestId, L"Edit", L"", {80, 32, 577, 53}, true},
-        {sbSourceId, L"Button", L"...", {576, 8, 599, 30}, false},
-        {sbDestId, L"Button", L"...", {576, 32, 599, 54}, false},
-        {btnGoId, L"Button", L"Go", {524, 64, 599, 89}, true},
-    };
-    for (const TControlPlace& expected : controls) {
+    for (const TControlPlace& expected : MainControls) {
         SCOPED_TRACE(TestUtf8(expected.text) + " " + std::to_string(expected.id));
         const HWND control = Control(expected.id);
         ASSERT_NE(control, nullptr);
@@ -274,6 +336,40 @@ TEST_F(MainWindow, MatchesItsDescriptionAt96Dpi)
     EXPECT_EQ(::GetNextDlgTabItem(form, Control(edtSourceId), FALSE), Control(edtDestId));
     EXPECT_EQ(::GetNextDlgTabItem(form, Control(edtDestId), FALSE), Control(btnGoId));
     EXPECT_EQ(::GetNextDlgTabItem(form, Control(btnGoId), FALSE), Control(edtSourceId));
+}
+
+// Moved to a screen of another scale, the window is as if it had been made
+// there: its font, every place and size and its client area, where the system suggests.
+TEST_F(MainWindow, TakesTheScaleOfTheScreenItMovesTo)
+{
+    const HWND form = frmMain.Handle();
+    for (const UINT dpi : MovedDpis) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const TScale scale = ScaleAt(dpi);
+        ASSERT_NEAR(scale.textHeight / 13.0, dpi / 96.0, 0.1) << "the measure is not the forms' text";
+        const RECT suggested{40 + static_cast<int>(dpi), 30, 1000, 400};
+        MoveToScreenAt(form, dpi, suggested);
+
+        const SIZE client = ClientSize(form);
+        EXPECT_EQ(client.cx, scale(609));
+        EXPECT_EQ(client.cy, scale(98));
+        EXPECT_EQ(WindowRect(form).left, suggested.left);
+        EXPECT_EQ(WindowRect(form).top, suggested.top);
+        for (const TControlPlace& expected : MainControls) {
+            SCOPED_TRACE(TestUtf8(expected.text) + " " + std::to_string(expected.id));
+            const HWND control = Control(expected.id);
+            EXPECT_EQ(FontHeight(control), scale.fontHeight);
+            if (expected.place.right != 0) {
+                ExpectPlace(control, scale(expected.place));
+                continue;
+            }
+            // A label, one line of the new font high.
+            const RECT place = ClientPlace(control);
+            EXPECT_EQ(place.left, scale(expected.place.left));
+            EXPECT_EQ(place.top, scale(expected.place.top));
+            EXPECT_EQ(place.bottom - place.top, scale.textHeight);
+        }
+    }
 }
 
 TEST_F(MainWindow, MenuHasAccessKeysAndNoShortcuts)
@@ -571,6 +667,38 @@ TEST(AboutWindow, MatchesItsDescriptionOverItsOwner)
     EXPECT_EQ(description.right - description.left, 214);
     EXPECT_EQ(description.bottom - description.top, 2 * (version.bottom - version.top));
     EXPECT_EQ(::GetNextDlgTabItem(form, nullptr, FALSE), ::GetDlgItem(form, btnOKId));
+}
+
+TEST(AboutWindow, TakesTheScaleOfTheScreenItMovesTo)
+{
+    TfrmMain frmMain;
+    ::ShowWindow(frmMain.Handle(), SW_SHOWNORMAL);
+    TfrmAbout about(frmMain.Handle());
+    const HWND form = about.Handle();
+    for (const UINT dpi : MovedDpis) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const TScale scale = ScaleAt(dpi);
+        const RECT suggested{50, 20 + static_cast<int>(dpi), 600, 600};
+        MoveToScreenAt(form, dpi, suggested);
+
+        const SIZE client = ClientSize(form);
+        EXPECT_EQ(client.cx, scale(233));
+        EXPECT_EQ(client.cy, scale(153));
+        EXPECT_EQ(WindowRect(form).left, suggested.left);
+        EXPECT_EQ(WindowRect(form).top, suggested.top);
+        // The title's and the description's fonts are their own, grown as the sizes are.
+        EXPECT_EQ(FontHeight(::GetDlgItem(form, lblTitleId)), scale(-21));
+        EXPECT_EQ(FontHeight(::GetDlgItem(form, lblDescId)), scale(-11));
+        for (const int id : {lblVersionId, lblById, btnOKId})
+            EXPECT_EQ(FontHeight(::GetDlgItem(form, id)), scale.fontHeight) << id;
+        const RECT description = ClientPlace(::GetDlgItem(form, lblDescId));
+        const RECT version = ClientPlace(::GetDlgItem(form, lblVersionId));
+        EXPECT_EQ(description.left, scale(11));
+        EXPECT_EQ(description.right - description.left, scale(214));
+        EXPECT_EQ(description.bottom - description.top, 2 * (version.bottom - version.top));
+        EXPECT_EQ(version.bottom - version.top, scale.textHeight);
+        ExpectPlace(::GetDlgItem(form, btnOKId), scale(RECT{80, 120, 155, 145}));
+    }
 }
 
 TEST(TitleFromExecutable, IsTheNameBeforeItsFirstFullStopWithTheRestInLowerCase)

@@ -80,32 +80,59 @@ void MoveCentredOn(HWND window, POINT centre)
 }
 
 TForm::TForm(const TFormDescription& form, std::span<const TControlDescription> controls, HWND owner, HMENU menu)
+    : form_(form), controls_(controls.begin(), controls.end())
 {
     RegisterFormClass(form.className, &TForm::Procedure);
     handle_ = ::CreateWindowExW(form.exStyle, form.className, form.caption, form.style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 0, 0, owner, menu, ::GetModuleHandleW(nullptr), this);
     if (handle_ == nullptr)
         throw std::runtime_error("cannot open the window: " + SystemReason(static_cast<int>(::GetLastError())));
+    for (const TControlDescription& control : controls_)
+        AddControl(control);
+    Layout(::GetDpiForWindow(handle_));
+}
 
-    const UINT dpi = ::GetDpiForWindow(handle_);
-    const HFONT font = MakeFont(form.fontName, ::MulDiv(form.fontHeight, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+void TForm::Layout(UINT dpi)
+{
+    std::vector<TFont> fonts;
+    const auto makeFont = [&](int height) {
+        LOGFONTW description{};
+        description.lfHeight = height;
+        description.lfWeight = FW_NORMAL;
+        description.lfCharSet = DEFAULT_CHARSET;
+        ::lstrcpynW(description.lfFaceName, form_.fontName, LF_FACESIZE);
+        fonts.emplace_back(::CreateFontIndirectW(&description));
+        return fonts.back().get();
+    };
+    const HFONT font = makeFont(::MulDiv(form_.fontHeight, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
     ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const int textHeight = TextHeight(handle_, font);
-    const double ratio = static_cast<double>(textHeight) / DesignTextHeight;
-    for (const TControlDescription& control : controls)
-        AddControl(control, form.fontName, font, ratio);
+    const double ratio = static_cast<double>(TextHeight(handle_, font)) / DesignTextHeight;
 
-    // The frame and menu bar around the client area, as this setting draws them.
-    RECT frame{0, 0, Scaled(form.clientWidth, ratio), Scaled(form.clientHeight, ratio)};
-    ::AdjustWindowRectExForDpi(&frame, form.style, menu != nullptr, form.exStyle, dpi);
-    ::SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A menu bar may take another height than the one reckoned with.
-    RECT client;
-    ::GetClientRect(handle_, &client);
-    const int missing = Scaled(form.clientHeight, ratio) - client.bottom;
-    if (missing != 0)
-        ::SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + missing,
+    for (const TControlDescription& control : controls_) {
+        const HWND child = Control(control.id);
+        const HFONT own = control.ownFontHeight != 0 ? makeFont(Scaled(control.ownFontHeight, ratio)) : font;
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(own), TRUE);
+        SIZE size{Scaled(control.width, ratio), Scaled(control.height, ratio)};
+        // Labels take the size of their text.
+        if (control.kind == TControlKind::Label || control.kind == TControlKind::WrappingLabel)
+            size = TextSize(child, own, control.text, control.kind == TControlKind::WrappingLabel, size.cx);
+        ::SetWindowPos(child, nullptr, Scaled(control.left, ratio), Scaled(control.top, ratio), size.cx, size.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fonts_ = std::move(fonts);
+
+    // The frame and menu bar around the client area, as this setting draws
+    // them; what they take otherwise (a menu bar of another height) is made up.
+    const SIZE client{Scaled(form_.clientWidth, ratio), Scaled(form_.clientHeight, ratio)};
+    RECT frame{0, 0, client.cx, client.cy};
+    ::AdjustWindowRectExForDpi(&frame, form_.style, ::GetMenu(handle_) != nullptr, form_.exStyle, dpi);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    ::SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT now;
+    ::GetClientRect(handle_, &now);
+    if (now.right != client.cx || now.bottom != client.cy)
+        ::SetWindowPos(handle_, nullptr, 0, 0, width + client.cx - now.right, height + client.cy - now.bottom,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -120,18 +147,7 @@ TForm* TForm::FromHandle(HWND window)
     return reinterpret_cast<TForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-HFONT TForm::MakeFont(const wchar_t* name, int height)
-{
-    LOGFONTW description{};
-    description.lfHeight = height;
-    description.lfWeight = FW_NORMAL;
-    description.lfCharSet = DEFAULT_CHARSET;
-    ::lstrcpynW(description.lfFaceName, name, LF_FACESIZE);
-    fonts_.emplace_back(::CreateFontIndirectW(&description));
-    return fonts_.back().get();
-}
-
-void TForm::AddControl(const TControlDescription& control, const wchar_t* fontName, HFONT formFont, double ratio)
+void TForm::AddControl(const TControlDescription& control)
 {
     const wchar_t* className = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
@@ -157,19 +173,9 @@ void TForm::AddControl(const TControlDescription& control, const wchar_t* fontNa
         style |= BS_PUSHBUTTON;
         break;
     }
-    const HWND child = ::CreateWindowExW(exStyle, className, control.text, style, Scaled(control.left, ratio),
-                                         Scaled(control.top, ratio), Scaled(control.width, ratio),
-                                         Scaled(control.height, ratio), handle_,
+    const HWND child = ::CreateWindowExW(exStyle, className, control.text, style, 0, 0, 0, 0, handle_,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
                                          ::GetModuleHandleW(nullptr), nullptr);
-    const HFONT font = control.ownFontHeight != 0 ? MakeFont(fontName, Scaled(control.ownFontHeight, ratio)) : formFont;
-    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-
-    if (control.kind == TControlKind::Label || control.kind == TControlKind::WrappingLabel) {
-        const bool wrapping = control.kind == TControlKind::WrappingLabel;
-        const SIZE size = TextSize(child, font, control.text, wrapping, Scaled(control.width, ratio));
-        ::SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     if (control.kind == TControlKind::Edit)
         ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);
     if (control.kind == TControlKind::SpeedButton)
@@ -235,6 +241,13 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         closed_ = true;
         return 0;
+    case WM_DPICHANGED: {
+        // Where the system suggests, at the size the new setting gives.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        Layout(HIWORD(wParam));
+        ::SetWindowPos(handle_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     default:
         break;
     }

@@ -8,9 +8,10 @@
 #include <vector>
 
 // Sizes in the form descriptions are those at 96 pixels per inch with a 13-pixel
-// text height. A form made at another setting takes its font at the same point
-// size and, where that measures otherwise, scales every control's place and
-// size, its client area and each label font of its own by the ratio.
+// text height. A form made at another setting, or moved to a screen of one,
+// takes its font at the same point size and, where that measures otherwise,
+// scales every control's place and size, its client area and each label font
+// of its own by the ratio.
 constexpr int DesignTextHeight = 13;
 
 struct TFormDescription {
@@ -69,10 +70,13 @@ private:
     using TFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HFONT MakeFont(const wchar_t* name, int height);
-    void AddControl(const TControlDescription& control, const wchar_t* fontName, HFONT formFont, double ratio);
+    void AddControl(const TControlDescription& control);
+    // The fonts, places and sizes at dpi; the fonts of before are let go of once none uses them.
+    void Layout(UINT dpi);
 
     HWND handle_ = nullptr;
+    TFormDescription form_;
+    std::vector<TControlDescription> controls_;
     std::vector<TFont> fonts_;
     // The control that had the focus when the form last lost it.
     HWND focus_ = nullptr;
