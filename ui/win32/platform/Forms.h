@@ -57,7 +57,6 @@ protected:
     HWND Control(int id) const { return ::GetDlgItem(handle_, id); }
     void CenterOnScreen();
     void CenterOver(HWND owner);
-    void MarkClosed() { closed_ = true; }
 
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // The colour of a label's text.
