@@ -27,5 +27,21 @@ trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
 # Now and then (twice in some ten runs of the whole suite, on fresh clones)
 # Wine ends a test's program at once, before it prints a thing; no cause was
-# found. A failed test is run once more: a real fault fails both times.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
+# found. The tests that failed are run once more: a real fault fails both
+# times, and those that pass only then are named, so that a flaky test is seen.
+failed_log=$build/Testing/Temporary/LastTestsFailed.log
+failed_tests() { [ ! -f "$failed_log" ] || cut -d: -f2- "$failed_log" | sort; }
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
+passed_again=
+if [ $status -ne 0 ]; then
+  first=$(failed_tests)
+  status=0
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" --rerun-failed || status=$?
+  again=
+  [ $status -eq 0 ] || again=$(failed_tests)
+  passed_again=$(comm -23 <(echo "$first") <(echo "$again"))
+fi
+echo "Tests that passed only on a second try: $(grep -c . <<<"$passed_again" || true)"
+[ -z "$passed_again" ] || sed 's/^/  /' <<<"$passed_again"
+exit $status
