@@ -1,6 +1,13 @@
+// A relay, and not WriteConsoleW where the program prints: it prints through
+// the C runtime (printf, and getopt's own messages), and msvcrt hands those
+// UTF-8 bytes to WriteFile, which a console reads in its own code page. No
+// call of Windows' takes UTF-8 a piece at a time and shows whole letters: the
+// console's code page set to UTF-8 would also change it for the shell that
+// started the program, and Wine's console, as older ones of Windows 10, shows
+// a letter cut between two writes as U+FFFD. So the streams that are consoles
+// go through a pipe, and a thread gives whole letters to WriteConsoleW.
 #include "ConsoleOutput.h"
 
-#include "win32/Handle.h"
 #include "win32/WideText.h"
 
 #include <cstdio>
@@ -55,25 +62,26 @@ struct TConsoleOutput::Relay {
     std::vector<Redirected> redirected;
     std::thread thread;
 
-    Relay(HANDLE console, HANDLE readEnd, int writeEnd, const std::vector<int>& descriptors)
+    Relay(HANDLE console, const int (&pipe)[2], const std::vector<int>& descriptors)
     {
         for (const int descriptor : descriptors) {
             redirected.push_back({descriptor, ::_dup(descriptor)});
-            ::_dup2(writeEnd, descriptor);
+            ::_dup2(pipe[1], descriptor);
         }
-        ::_close(writeEnd);
+        ::_close(pipe[1]);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
-        thread = std::thread([console, pipe = THandle(readEnd)] {
+        thread = std::thread([console, readEnd = pipe[0]] {
             std::string pending;
             char chunk[4096];
-            DWORD got = 0;
-            while (::ReadFile(pipe.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
-                pending.append(chunk, got);
+            int got = 0;
+            while ((got = ::_read(readEnd, chunk, sizeof chunk)) > 0) {
+                pending.append(chunk, static_cast<std::size_t>(got));
                 const std::size_t whole = pending.size() - IncompleteTail(pending);
                 WriteToConsole(console, Utf16(std::string_view(pending).substr(0, whole)));
                 pending.erase(0, whole);
             }
             WriteToConsole(console, Utf16(pending));
+            ::_close(readEnd);
         });
     }
 
@@ -99,17 +107,9 @@ TConsoleOutput::TConsoleOutput()
         descriptors.push_back(_fileno(stdout));
     if (IsConsole(err))
         descriptors.push_back(_fileno(stderr));
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (descriptors.empty() || !::CreatePipe(&readEnd, &writeEnd, nullptr, 0))
-        return;
-    const int writer = ::_open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_BINARY);
-    if (writer < 0) {
-        ::CloseHandle(readEnd);
-        ::CloseHandle(writeEnd);
-        return;
-    }
-    relay_ = std::make_unique<Relay>(IsConsole(out) ? out : err, readEnd, writer, descriptors);
+    int pipe[2];
+    if (!descriptors.empty() && ::_pipe(pipe, 0, _O_BINARY | _O_NOINHERIT) == 0)
+        relay_ = std::make_unique<Relay>(IsConsole(out) ? out : err, pipe, descriptors);
 }
 
 TConsoleOutput::~TConsoleOutput()
