@@ -1,4 +1,6 @@
 #include "ConsoleOutput.h"
+#include "ConvertFile.h"
+#include "TestFiles.h"
 #include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -143,5 +145,20 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ConsoleOutputTest,
                     SplitCase{"FourBytesAfterTwo", {"\xf0\x9f", "\x8e\xae"}},
                     SplitCase{"FourBytesAfterThree", {"\xf0\x9f\x8e", "\xae"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// CON as the destination is the console itself, written as any device is.
+TEST(ConsoleDestination, ShowsTheSwappedBytes)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Bytes{'e', 'h', 'l', 'l', '!', 'o', '?'});
+    TestConsole console;
+    ASSERT_TRUE(console.Made());
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", "CON"); });
+    const std::wstring shown = console.FirstLine();
+    console.Restore();
+
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(TestUtf8(shown), "hello!?");
+}
 
 }
