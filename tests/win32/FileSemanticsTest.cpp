@@ -1,6 +1,6 @@
 #include "ConversionTestSupport.h"
 #include "ConvertFile.h"
-#include "FileReplace.h"
+#include "FileReplacement.h"
 #include "SourceFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
