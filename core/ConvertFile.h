@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileReplace.h"
+#include "FileReplacement.h"
 #include "Pump.h"
 #include "SourceFile.h"
 

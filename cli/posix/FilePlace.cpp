@@ -1,7 +1,7 @@
 #include "FilePlace.h"
 
 #include "FullPath.h"
-#include "LinkTarget.h"
+#include "Destination.h"
 #include "StreamErrors.h"
 
 #include <sys/stat.h>

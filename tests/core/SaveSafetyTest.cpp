@@ -1,7 +1,7 @@
 // A save must leave the old file whole whatever goes wrong: a failed write, a
 // folder or file the user may not write, a hostile link, a kill in the middle.
 #include "ConvertFile.h"
-#include "FileReplace.h"
+#include "FileReplacement.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
 

@@ -1,5 +1,5 @@
 #include "FileDescriptor.h"
-#include "FileReplace.h"
+#include "FileReplacement.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "FileReplace.h"
+#include "FileReplacement.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "ConversionTestSupport.h"
 #include "ConvertFile.h"
 #include "FileEnds.h"
-#include "FileReplace.h"
+#include "FileReplacement.h"
 #include "SourceFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"

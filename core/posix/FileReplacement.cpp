@@ -1,8 +1,8 @@
-#include "FileReplace.h"
+#include "FileReplacement.h"
 
 #include "CloseWhilePumping.h"
 #include "ExtendedAttributes.h"
-#include "LinkTarget.h"
+#include "Destination.h"
 #include "StreamErrors.h"
 
 #include <cerrno>

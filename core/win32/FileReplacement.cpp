@@ -1,4 +1,4 @@
-#include "FileReplace.h"
+#include "FileReplacement.h"
 
 #include "Handle.h"
 #include "StreamErrors.h"

@@ -1,4 +1,4 @@
-#include "LinkTarget.h"
+#include "Destination.h"
 
 #include "StandardDescriptors.h"
 #include "StreamErrors.h"
