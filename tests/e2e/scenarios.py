@@ -33,16 +33,12 @@ def centred(inner, outer, slack=2):
     return all(abs((inner[i] + inner[i + 2]) - (outer[i] + outer[i + 2])) <= 2 * slack for i in (0, 1))
 
 
-def inside(rect, client):
-    x, y, width, height = client
-    return x <= rect[0] < rect[2] <= x + width and y <= rect[1] < rect[3] <= y + height
-
-
 class Session(unittest.TestCase):
     """One fresh program for each test, in a scratch folder of its own."""
 
     arguments = []
     dpi = 96
+    maxDiff = None
     # Unless a message box takes the keys as the program starts.
     main_active_at_start = True
 
@@ -95,8 +91,6 @@ class Session(unittest.TestCase):
         with open(self.path(name), "rb") as source:
             return source.read()
 
-    maxDiff = None
-
     def wait_equal(self, what, read, expected):
         try:
             wait_for(what, lambda: read() == expected)
@@ -112,24 +106,17 @@ class Session(unittest.TestCase):
     def assert_only_main(self):
         self.assertEqual(self.driver.windows(self.process), ["Pairvane"], "a box, dialog or popup outlived its use")
 
-    def close_message(self, title, shot=None):
+    def check_message(self, title, text, icon, shot=None):
         """The message box read, then closed with Enter before anything is
-        said of it, so that one wrong box does not hold up the next case:
-        (box, texts, buttons, icon or None where the driver cannot tell)."""
+        said of it, so that one wrong box does not hold up the next case."""
         box, texts, buttons = self.driver.message(title)
-        icon = self.driver.message_icon(box) if self.can("message icon") else None
+        shown = (texts, buttons, self.driver.message_icon(box) if self.can("message icon") else icon)
         rect = self.driver.rect(box)
         if shot:
             self.driver.screenshot(shot)
         self.driver.key("Return")
         self.driver.wait_gone(box)
-        return rect, texts, buttons, icon
-
-    def assert_message(self, shown, texts, icon):
-        rect, shown_texts, buttons, shown_icon = shown
-        self.assertEqual((shown_texts, buttons), (texts, ["OK"]))
-        if self.can("message icon"):
-            self.assertEqual(shown_icon, icon)
+        self.assertEqual(shown, ([text], ["OK"], icon))
         self.assertTrue(centred(rect, (0, 0, *self.driver.screen_size())), rect)
 
     def scaled(self, sizes):
@@ -161,7 +148,8 @@ class StartState:
                 self.assertEqual(self.driver.state(control), state)
                 if text is not None:
                     self.assertEqual(self.driver.text(control), text)
-                self.assertTrue(inside(self.driver.rect(control), client), f"{self.driver.rect(control)} outside {client}")
+                left, top, right, bottom = self.driver.rect(control)
+                self.assertTrue(x <= left < right <= x + width and y <= top < bottom <= y + height, f"{left, top} outside {client}")
         self.assert_only_main()
         self.driver.screenshot("main-%d-dpi" % self.dpi)
 
@@ -202,10 +190,9 @@ class StartedWithAMissingFile(Session):
     main_active_at_start = False
 
     def test_its_failure_shows_at_once(self):
-        shown = self.close_message("pairvane")
-        self.driver.wait_active(self.main)
         text = f'Cannot open file "{self.shown("game.v64")}". {self.driver.reason("missing")}.'
-        self.assert_message(shown, [text], "error")
+        self.check_message("pairvane", text, "error")
+        self.driver.wait_active(self.main)
         self.assertEqual(self.driver.text(self.source), self.shown("game.v64"))
         self.assertEqual(self.driver.text(self.dest), self.shown("game-OUT.bin"))
 
@@ -282,7 +269,7 @@ class Converting(Session):
         self.driver.type_into(self.source, self.shown("in.rom"))
         self.driver.type_into(self.dest, self.shown("out.bin"))
         self.driver.click(self.go)
-        self.assert_message(self.close_message("Information", shot="done"), ["Done!"], "information")
+        self.check_message("Information", "Done!", "information", shot="done")
         self.assertEqual(self.read("out.bin"), self.read("expected.bin"))
         self.assertNotEqual(self.read("out.bin"), data)
 
@@ -304,9 +291,9 @@ class Converting(Session):
                 self.driver.set_text(self.source, self.shown(source) if source else "")
                 self.driver.set_text(self.dest, self.shown(dest) if dest else "")
                 self.driver.click(self.go)
-                shown = self.close_message(title, shot="error" if dest == "sub" else None)
+                self.check_message(title, text, "information" if title == "Information" else "error",
+                                   shot="error" if dest == "sub" else None)
                 self.driver.wait_active(self.main)
-                self.assert_message(shown, [text], "information" if title == "Information" else "error")
         self.assertEqual(sorted(os.listdir(self.folder)), ["in.rom", "sub"])
 
     def test_enter_and_space_press_a_focused_go_only(self):
@@ -325,7 +312,7 @@ class Converting(Session):
         for name in ("Return", "KP_Enter", "space"):
             with self.subTest(key=name):
                 self.driver.key(name)
-                self.assertEqual(self.close_message("Information")[1], [PLEASE])
+                self.check_message("Information", PLEASE, "information")
                 # The next key goes where the window manager has put the focus back.
                 self.driver.wait_active(self.main)
                 self.wait_focus("go")
@@ -339,9 +326,12 @@ class DuringALongRun(Session):
         with open(self.path("large.rom"), "wb") as out:
             out.truncate(self.SIZE)
 
-    def start_run(self):
+    def fill(self):
         self.driver.set_text(self.source, self.shown("large.rom"))
         self.driver.set_text(self.dest, self.shown("large.bin"))
+
+    def start_run(self):
+        self.fill()
         self.driver.click(self.go)
         # Answered only once the run lets the window answer, between pairs.
         wait_for("Go locked", lambda: not self.driver.state(self.go)["enabled"])
@@ -406,7 +396,7 @@ class DuringALongRun(Session):
         self.assertFalse(self.driver.state(self.go)["enabled"])
         self.driver.click(self.driver.control(about, "ok"))
         self.driver.wait_gone(about)
-        self.assertEqual(self.close_message("Information")[1], ["Done!"])
+        self.check_message("Information", "Done!", "information")
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
         self.assert_only_main()
 
@@ -423,8 +413,7 @@ class DuringALongRun(Session):
         self.assert_saved_and_ended()
 
     def test_exit_during_run_saves_then_ends(self):
-        self.driver.set_text(self.source, self.shown("large.rom"))
-        self.driver.set_text(self.dest, self.shown("large.bin"))
+        self.fill()
         # Stopped, the program finds Go and Exit queued together when it goes
         # on, so that Exit comes during the run however short the run.
         os.kill(self.process.pid, signal.SIGSTOP)

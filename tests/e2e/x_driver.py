@@ -193,7 +193,7 @@ class Driver(XInput):
         self.click(control)
 
     def about_texts(self, about):
-        return [label.name for label in descendants(about) if label.getRoleName() == "label"]
+        return names(about, "label")
 
     def pressed(self, about):
         return has(self.control(about, "ok"), pyatspi.STATE_PRESSED)

@@ -53,8 +53,9 @@ class Driver(XInput):
         if not line:
             raise RuntimeError("the window driver ended")
         answer = json.loads(line)
+        # The driver's waits end in an error: a failed check, as any other.
         if "error" in answer:
-            raise LookupError(f"{fields[0]}: {answer['error']}")
+            raise AssertionError(f"{' '.join(map(str, fields))}: {answer['error']}")
         return answer
 
     def close(self):
@@ -92,16 +93,10 @@ class Driver(XInput):
                 if window["pid"] == self.main["pid"] or window["class"] == BOX_CLASS]
 
     def wait_window(self, class_name, caption):
-        try:
-            return self.ask("wait-window", class_name, caption, int(TIMEOUT * 1000))["window"]
-        except LookupError as error:
-            raise AssertionError(f"timed out waiting for {class_name} '{caption}'") from error
+        return self.ask("wait-window", class_name, caption, int(TIMEOUT * 1000))["window"]
 
     def wait_gone(self, window):
-        try:
-            self.ask("wait-gone", window["hwnd"], int(TIMEOUT * 1000))
-        except LookupError as error:
-            raise AssertionError(f"timed out waiting for '{window['text']}' to close") from error
+        self.ask("wait-gone", window["hwnd"], int(TIMEOUT * 1000))
 
     def wait_active(self, window):
         """Keys go to the window the system and the window manager both made active."""
@@ -234,9 +229,8 @@ class Driver(XInput):
         for name in names:
             if name not in self.cursors:
                 self.cursors[name] = self.cursor_frames(name)
-        for name in names:
-            for other in names:
-                assert name == other or not self.cursors[name] & self.cursors[other], f"{name} looks like {other}"
+        frames = [self.cursors[name] for name in names]
+        assert sum(map(len, frames)) == len(frozenset().union(*frames)), "two cursors look alike"
 
     def cursor_frames(self, name):
         """Every picture the pointer takes over a window of the driver's showing
