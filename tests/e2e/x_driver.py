@@ -152,16 +152,13 @@ class Driver(XInput):
         settled(f"the field to read {text!r}", lambda: self.text(control) == text)
 
     def message(self, title):
-        box = self.wait_window("alert", title)
         # Keys go to the active window: the window manager must have given it the focus.
-        self.wait_active(box)
+        box = self.wait_shown("alert", title)
         return box, names(box, "label"), names(box, "push button")
 
     def open_dialog(self, chooser, title):
         self.click(chooser)
-        dialog = self.wait_window("dialog", title)
-        self.wait_active(dialog)
-        return dialog
+        return self.wait_shown("dialog", title)
 
     def dialog_name_field(self, dialog):
         return settled("the file name field", lambda: find(dialog, "text", "File name:"))
@@ -181,9 +178,7 @@ class Driver(XInput):
         return self.about()
 
     def about(self):
-        about = self.wait_window("dialog", "About")
-        self.wait_active(about)
-        return about
+        return self.wait_shown("dialog", "About")
 
     def menu_command(self, window, item):
         # No route past the menu here: its keys, which go in order with the mouse's clicks.
