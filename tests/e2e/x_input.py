@@ -57,6 +57,14 @@ class XInput:
     def click(self, control, times=1):
         self.click_at(*centre(self.rect(control)), times)
 
+    def shown_windows(self, program):
+        """The names of the program's windows on the screen: a popup such as
+        a completion list is one, though no accessible shows it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
+                               capture_output=True, text=True).stdout.split()
+        return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+                for window in found]
+
     def active_window_name(self):
         return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True).stdout.strip()
 
