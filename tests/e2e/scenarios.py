@@ -319,12 +319,11 @@ class Converting(Session):
 
 
 class DuringALongRun(Session):
-    # Sparse, and long enough to be seen locked.
-    SIZE = (1 << 31) - 1
-
     def prepare(self):
+        # Sparse, and long enough at the desktop's speed to be seen locked.
+        self.size = self.driver.long_run_size
         with open(self.path("large.rom"), "wb") as out:
-            out.truncate(self.SIZE)
+            out.truncate(self.size)
 
     def fill(self):
         self.driver.set_text(self.source, self.shown("large.rom"))
@@ -374,7 +373,7 @@ class DuringALongRun(Session):
             self.driver.wait_pointer(centre(self.driver.rect(box)), "arrow")
         self.driver.key("Return")
         self.driver.wait_gone(box)
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         unlocked = {name: {"enabled": True, "editable": None if state["editable"] is None else True}
                     for name, state in locked.items()}
         self.wait_equal("the controls unlocked", self.states, unlocked)
@@ -393,13 +392,13 @@ class DuringALongRun(Session):
         self.driver.click(self.driver.control(about, "ok"))
         self.driver.wait_gone(about)
         self.check_message("Information", "Done!", "information")
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         self.assert_only_main()
 
     def assert_saved_and_ended(self):
         # A "Done!" box would hold the program until someone closed it.
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         self.assertEqual(sorted(os.listdir(self.folder)), ["large.bin", "large.rom"])
 
     @requires("frame close box")

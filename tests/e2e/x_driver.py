@@ -61,6 +61,8 @@ class Driver(XInput):
         "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
     }
 
+    long_run_size = 1 << 30
+
     def start(self, folder, arguments, dpi):
         self.places = {}
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")

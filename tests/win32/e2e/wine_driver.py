@@ -35,6 +35,9 @@ class Driver(XInput):
         "file list": "the items of Wine's file list cannot be placed from another process without writing into its memory",
     }
 
+    # Long enough for the pointer to be looked at during the run.
+    long_run_size = (1 << 31) - 1
+
     def __init__(self):
         super().__init__()
         self.x.xfixes_query_version()
