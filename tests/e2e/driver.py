@@ -7,8 +7,7 @@ source", "choose dest", "go", "source label", "dest label", About's "ok").
   unavailable: {capability: why not here}; a scenario that needs one ("pointer
     shape", "message icon", "scale", "frame close box", "file list") is
     skipped with the reason
-  long_run_size: the bytes of a source that converts slowly enough to be
-    seen running
+  long_run_size: the bytes of a source whose conversion is seen running
   start(folder, arguments, dpi) -> a process; main_window(process); gone(process)
   program_path(path), reason(errno name): as the program words them
   control(window, name), text(c), state(c) -> {"enabled", "editable" (None: no

@@ -204,9 +204,6 @@ class ChoosingFiles(Session):
         self.driver.key("Return")
         self.driver.wait_gone(dialog)
 
-    def assert_focus_off_the_choosers(self):
-        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
-
     def test_typed_choices_fill_the_fields(self):
         self.write("game.v64", b"\x01\x02")
         self.write("typed.bin", b"old")
@@ -221,7 +218,7 @@ class ChoosingFiles(Session):
         self.wait_text(self.source, self.shown("game.v64"))
         self.wait_text(self.dest, self.shown("game-OUT.bin"))
         self.assert_only_main()
-        self.assert_focus_off_the_choosers()
+        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
 
         # The very next click opens the dialog again, on the last choice; Esc cancels it.
         dialog = self.driver.open_dialog(self.choose_source, "Select ROM Image")
@@ -238,7 +235,7 @@ class ChoosingFiles(Session):
         self.wait_text(self.dest, self.shown("typed.bin"))
         self.assertEqual(self.driver.text(self.source), self.shown("game.v64"))
         self.assert_only_main()
-        self.assert_focus_off_the_choosers()
+        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
         self.assertEqual(self.read("typed.bin"), b"old")
 
     @requires("file list")
