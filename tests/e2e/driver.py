@@ -1,0 +1,57 @@
+"""What the scenarios ask of a desktop: a module for each, with a class
+Driver of these methods and, if the desktop has suites of its own, SUITES,
+their module names. Windows and controls are the driver's own handles;
+controls are named as the scenarios know them ("source", "dest", "choose
+source", "choose dest", "go", "source label", "dest label", About's "ok").
+
+  unavailable: {capability: why not here}; a scenario that needs one ("pointer
+    shape", "message icon", "scale", "frame close box", "file list") is
+    skipped with the reason
+  long_run_size: the bytes of a source whose conversion is seen running
+  start(folder, arguments, dpi) -> a process; main_window(process); gone(process)
+  program_path(path), reason(errno name): as the program words them
+  control(window, name), text(c), state(c) -> {"enabled", "editable" (None: no
+    field)}, focused(window) -> name, windows(process) -> titles, popups too
+  rect(w), frame_rect(w) with the window manager's frame, client(w) -> (x, y,
+    width, height) below the menu, screen_size(), text_scale(dpi)
+  wait_active(w), wait_gone(w), screenshot(name)
+  set_text(c, text) the quickest way; type_into(c, text) as a user does
+  key(*names), type_text(text), hold_key(name) (a context), click(c, times)
+  push(button), menu_command(window, "exit"/"about"): in order even into a
+    stopped program
+  message(title) -> (box, texts, button texts), message_icon(box)
+  open_dialog(chooser, title), dialog_name_field(d), dialog_filters(d),
+    double_click_listed(d, name)
+  open_about(window) by its menu's keys; about() once open; about_texts(about);
+    pressed(about): OK shown held down
+  click_frame_close_box(window)
+  learn_pointers(*cursors), then wait_pointer(spot, cursor): moved there, until
+    it shows the system's cursor of that name
+"""
+
+import os
+import time
+
+TIMEOUT = float(os.environ.get("PAIRVANE_E2E_TIMEOUT", "20"))
+SHOTS = os.environ["PAIRVANE_SHOTS"]
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def wait_for(what, predicate, timeout=TIMEOUT, passing=()):
+    """The predicate's first true value; an exception of passing's kinds
+    counts as not yet."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except passing:
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
