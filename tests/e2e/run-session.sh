@@ -3,7 +3,7 @@
 # session and accessibility buses, a real window manager; then the suite.
 #   run-session.sh PROGRAM SCREENSHOT_FOLDER [TEST...]
 set -euo pipefail
-export PAIRVANE_E2E=$(cd "$(dirname "$0")" && pwd)/e2e_test.py
+export PAIRVANE_E2E=$(cd "$(dirname "$0")" && pwd)/run.py
 export PAIRVANE_PROGRAM=$(realpath "$1") PAIRVANE_SHOTS=$(realpath -m "$2")
 shift 2
 mkdir -p "$PAIRVANE_SHOTS"
@@ -25,7 +25,7 @@ dbus-run-session -- bash -c '
     exit 1
   fi
   status=0
-  /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" -v "$@" || status=$?
+  /usr/bin/python3 -u -W ignore::DeprecationWarning "$PAIRVANE_E2E" x_driver -v "$@" || status=$?
   kill $(jobs -p) 2>/dev/null
   wait
   exit $status

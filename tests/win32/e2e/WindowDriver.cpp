@@ -152,7 +152,6 @@ std::string Describe(HWND window)
         .Add("rect", RectList(rect))
         .Add("client", List({std::to_string(origin.x), std::to_string(origin.y), std::to_string(client.right), std::to_string(client.bottom)}))
         .Number("owner", Handle(GetWindow(window, GW_OWNER)))
-        .Number("parent", Handle(GetAncestor(window, GA_PARENT)))
         .Number("pid", processId);
     if (ClassOf(window) == "Edit")
         json.Flag("readonly", (style & ES_READONLY) != 0);
@@ -222,8 +221,7 @@ public:
 
     std::string OpenCursor(const std::string& name)
     {
-        static const std::map<std::string, LPCWSTR> cursors = {
-            {"arrow", IDC_ARROW}, {"wait", IDC_WAIT}, {"ibeam", IDC_IBEAM}, {"appstarting", IDC_APPSTARTING}};
+        static const std::map<std::string, LPCWSTR> cursors = {{"arrow", IDC_ARROW}, {"wait", IDC_WAIT}};
         const auto cursor = cursors.find(name);
         if (cursor == cursors.end())
             return Error("unknown cursor " + name);
@@ -411,14 +409,7 @@ std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
     }
     if (command == "screen") {
         need(0);
-        RECT work{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-        return Json()
-            .Number("width", GetSystemMetrics(SM_CXSCREEN))
-            .Number("height", GetSystemMetrics(SM_CYSCREEN))
-            .Add("work", RectList(work))
-            .Number("dpi", GetDpiForSystem())
-            .Str();
+        return Json().Number("width", GetSystemMetrics(SM_CXSCREEN)).Number("height", GetSystemMetrics(SM_CYSCREEN)).Str();
     }
     if (command == "click") {
         need(1);
@@ -459,7 +450,7 @@ std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
         DWORD_PTR state = 0;
         if (!SendMessageTimeoutW(WindowOf(f[1]), BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &state))
             return Error("not answered");
-        return Json().Flag("pushed", (state & BST_PUSHED) != 0).Flag("focus", (state & BST_FOCUS) != 0).Str();
+        return Json().Flag("pushed", (state & BST_PUSHED) != 0).Str();
     }
     if (command == "text-height") {
         need(3);

@@ -33,4 +33,4 @@ wineserver -w
 wineserver -p
 "$PAIRVANE_WINE" cmd /c exit >>"$PAIRVANE_SHOTS/wine.log" 2>&1 || true
 
-/usr/bin/python3 -u "$here/wine_e2e_test.py" -v "$@"
+PYTHONPATH=$here/../../e2e:$here /usr/bin/python3 -u "$here/../../e2e/run.py" wine_driver -v "$@"

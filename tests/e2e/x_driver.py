@@ -1,0 +1,202 @@
+"""The driver for Linux: the Qt window under X with openbox, driven with
+xdotool and read through the accessibility tree (AT-SPI), as screen readers
+read it."""
+
+import errno
+import os
+import subprocess
+
+import pyatspi
+from gi.repository import GLib
+
+from driver import wait_for
+from x_input import XInput
+
+PROGRAM = os.environ["PAIRVANE_PROGRAM"]
+CONTROLS = {
+    "source": ("text", "Source :"), "dest": ("text", "Destination :"),
+    "choose source": ("push button", "Choose the source file"), "choose dest": ("push button", "Choose the destination file"),
+    "go": ("push button", "Go"), "source label": ("label", "Source :"), "dest label": ("label", "Destination :"),
+    "ok": ("push button", "OK"),
+}
+REASONS = {"missing": errno.ENOENT, "missing folder": errno.ENOENT, "folder": errno.EISDIR}
+MENU_KEYS = {"exit": ("alt+f", "e"), "about": ("alt+h", "a")}
+# Checks of the Qt window itself, beside the scenarios.
+SUITES = ("qt_window_test",)
+
+
+def settled(what, predicate):
+    # Objects of a window that is opening or closing come and go under the query.
+    return wait_for(what, predicate, passing=Exception)
+
+
+def has(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def showing(accessible):
+    return has(accessible, pyatspi.STATE_SHOWING)
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def find(root, role, name=None):
+    return next((a for a in descendants(root) if a.getRoleName() == role and (name is None or a.name == name)), None)
+
+
+def names(root, role):
+    return [a.name for a in descendants(root) if a.getRoleName() == role and a.name]
+
+
+class Driver(XInput):
+    unavailable = {
+        "pointer shape": "Qt takes its cursors from the X cursor theme, and this driver draws no picture of them to compare",
+        "message icon": "the accessibility tree shows a message box's icon as a label without a name",
+        "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
+    }
+
+    def start(self, folder, arguments, dpi):
+        self.places = {}
+        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment)
+
+    def main_window(self, program):
+        self.app = settled("the program on the accessibility bus", lambda: next(
+            (app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.get_process_id() == program.pid), None))
+        return self.wait_window("frame", "Pairvane")
+
+    def x_windows(self, program):
+        """The names of the program's X windows on the screen: a popup such
+        as a completion list is one, though no accessible shows it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
+                               capture_output=True, text=True).stdout.split()
+        return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+                for window in found]
+
+    def gone(self, program):
+        return not self.x_windows(program)
+
+    def windows(self, program):
+        titles = [child.name for child in self.app if child is not None and showing(child)]
+        return titles + [name for name in self.x_windows(program) if name not in titles]
+
+    def window(self, role, name):
+        return next((child for child in self.app
+                     if child is not None and child.getRoleName() == role and child.name == name and showing(child)), None)
+
+    def wait_window(self, role, name):
+        return settled(f"{role} '{name}'", lambda: self.window(role, name))
+
+    def wait_gone(self, window):
+        try:
+            role, name = window.getRoleName(), window.name
+        except GLib.GError:
+            return  # its object already taken off the bus
+        settled(f"'{name}' to close", lambda: not self.window(role, name))
+
+    def wait_active(self, window):
+        settled(f"'{window.name}' active", lambda: has(window, pyatspi.STATE_ACTIVE))
+
+    def program_path(self, path):
+        return path
+
+    def reason(self, code):
+        return os.strerror(REASONS[code])
+
+    def control(self, window, name):
+        found = find(window, *CONTROLS[name])
+        if found is None:
+            raise LookupError("no control " + name)
+        # Its place, read now: a stopped program answers no query, and a click then needs it.
+        self.places[found.path] = self.extents(found)
+        return found
+
+    def text(self, control):
+        return control.queryText().getText(0, -1) if control.getRoleName() == "text" else control.name
+
+    def state(self, control):
+        editable = not has(control, pyatspi.STATE_READ_ONLY) if control.getRoleName() == "text" else None
+        return {"enabled": has(control, pyatspi.STATE_ENABLED), "editable": editable}
+
+    def focused(self, window):
+        return next((name for name in ("source", "dest", "choose source", "choose dest", "go")
+                     if has(self.control(window, name), pyatspi.STATE_FOCUSED)), None)
+
+    def rect(self, accessible):
+        return self.places.get(accessible.path) or self.extents(accessible)
+
+    def extents(self, accessible):
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.x + box.width, box.y + box.height
+
+    def client(self, window):
+        left, top, right, bottom = self.rect(window)
+        menu = find(window, "menu bar")
+        below = self.rect(menu)[3] if menu else top
+        return left, below, right - left, bottom - below
+
+    def set_text(self, control, text):
+        self.type_into(control, text)
+
+    def type_into(self, control, text):
+        self.click(control)
+        settled("the field focused", lambda: has(control, pyatspi.STATE_FOCUSED))
+        self.key("ctrl+a", "BackSpace")
+        if text:
+            self.type_text(text)
+        settled(f"the field to read {text!r}", lambda: self.text(control) == text)
+
+    def message(self, title):
+        box = self.wait_window("alert", title)
+        # Keys go to the active window: the window manager must have given it the focus.
+        self.wait_active(box)
+        return box, names(box, "label"), names(box, "push button")
+
+    def open_dialog(self, chooser, title):
+        self.click(chooser)
+        dialog = self.wait_window("dialog", title)
+        self.wait_active(dialog)
+        return dialog
+
+    def dialog_name_field(self, dialog):
+        return settled("the file name field", lambda: find(dialog, "text", "File name:"))
+
+    def dialog_filters(self, dialog):
+        return names(dialog, "combo box")
+
+    def double_click_listed(self, dialog, name):
+        cell = settled(name + " in the list", lambda: find(dialog, "table cell", name) or find(dialog, "list item", name))
+        self.click(cell, times=2)
+
+    def open_about(self, window):
+        self.key("alt+h")
+        settled("Help > About...", lambda: next(
+            (item for item in descendants(window) if item.getRoleName() == "menu item" and item.name == "About..." and showing(item)), None))
+        self.key("a")
+        return self.about()
+
+    def about(self):
+        about = self.wait_window("dialog", "About")
+        self.wait_active(about)
+        return about
+
+    def menu_command(self, window, item):
+        # No route past the menu here: its keys, which go in order with the mouse's clicks.
+        self.key(*MENU_KEYS[item])
+
+    def push(self, control):
+        self.click(control)
+
+    def about_texts(self, about):
+        return names(about, "label")
+
+    def pressed(self, about):
+        return has(self.control(about, "ok"), pyatspi.STATE_PRESSED)
+
+    def title(self, window):
+        return window.name

@@ -1,0 +1,89 @@
+"""What the drivers of X desktops share: input through xdotool, the pointer,
+the screen and the window manager's frames read from the X server."""
+
+import contextlib
+import os
+import subprocess
+
+from Xlib import display as xdisplay
+
+from driver import SHOTS, wait_for
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+class XInput:
+    """The input and screen half of a driver, for a desktop on X with a
+    window manager that frames its windows (openbox)."""
+
+    def __init__(self):
+        self.x = xdisplay.Display()
+
+    def key(self, *names):
+        xdotool("key", "--clearmodifiers", *names)
+
+    def type_text(self, text):
+        xdotool("type", "--delay", "2", "--", text)
+
+    @contextlib.contextmanager
+    def hold_key(self, name):
+        xdotool("keydown", name)
+        try:
+            yield
+        finally:
+            xdotool("keyup", name)
+
+    def pointer_at(self):
+        pointer = self.x.screen().root.query_pointer()
+        return pointer.root_x, pointer.root_y
+
+    def move_to(self, x, y):
+        # Not xdotool's --sync, which waits long for a move to where the pointer already is.
+        xdotool("mousemove", str(x), str(y))
+        wait_for(f"the pointer at {x},{y}", lambda: self.pointer_at() == (x, y))
+
+    def click_at(self, x, y, times=1):
+        self.move_to(x, y)
+        xdotool("click", "--repeat", str(times), "--delay", "60", "1")
+
+    def click(self, control, times=1):
+        left, top, right, bottom = self.rect(control)
+        self.click_at((left + right) // 2, (top + bottom) // 2, times)
+
+    def active_window_name(self):
+        return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True).stdout.strip()
+
+    def screenshot(self, name):
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=True)
+
+    def screen_size(self):
+        screen = self.x.screen()
+        return screen.width_in_pixels, screen.height_in_pixels
+
+    def framed(self, window):
+        """The frame the window manager draws round window, as its geometry
+        and the frame's left, right, top and bottom widths."""
+        caption, extents = self.title(window), self.x.intern_atom("_NET_FRAME_EXTENTS")
+
+        def search(parent):
+            for child in parent.query_tree().children:
+                if child.get_wm_name() == caption and child.get_full_property(extents, 0):
+                    return child
+                found = search(child)
+                if found:
+                    return found
+            return None
+
+        client = wait_for(f"the X window '{caption}'", lambda: search(self.x.screen().root))
+        return client.query_tree().parent.get_geometry(), client.get_full_property(extents, 0).value
+
+    def frame_rect(self, window):
+        frame, _ = self.framed(window)
+        return frame.x, frame.y, frame.x + frame.width, frame.y + frame.height
+
+    def click_frame_close_box(self, window):
+        """The title bar's last button, as square as the bar is high."""
+        frame, (left, right, top, bottom) = self.framed(window)
+        self.click_at(frame.x + frame.width - right - top // 2 - 1, frame.y + top // 2)
