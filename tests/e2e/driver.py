@@ -5,7 +5,10 @@ controls named as the scenarios know them ("source", "dest", "choose source",
 
   unavailable            {capability: why not here}; a scenario needing one is
                          skipped with the reason ("pointer shape", "message
-                         icon", "scale", "frame close box", "file list")
+                         icon", "scale", "frame close box", "file list",
+                         "placement": where windows go is not the program's;
+                         checked instead: owner(dialog) -> the title of the
+                         window the compositor was told it belongs to)
   start(folder, arguments, dpi)   the program, with pid, poll, wait, kill
   main_window(program), gone(program)   shown; every window off the screen
   program_path(path), reason(errno)     a path and a failure as the program words them

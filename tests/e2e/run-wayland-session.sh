@@ -26,6 +26,8 @@ as_compositor=()
 cat >"$compositor/config" <<'EOF'
 output HEADLESS-1 resolution 1280x1024 position 0 0
 xwayland disable
+# The desktops' close key, a close request to the active window.
+bindsym Mod1+F4 kill
 EOF
 if [ "$(id -u)" -eq 0 ]; then
   chown -R 65534:65534 "$compositor"
@@ -68,8 +70,8 @@ done
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$PAIRVANE_SHOTS/at-spi.log" &
   status=0
-  /usr/bin/python3 -u -W ignore::DeprecationWarning "$0" -v "$@" || status=$?
+  /usr/bin/python3 -u -W ignore::DeprecationWarning "$0" wayland_driver -v "$@" || status=$?
   kill $(jobs -p) 2>/dev/null
   wait
   exit $status
-' "$here/wayland_e2e.py" "$@" 2>&1 | tee "$PAIRVANE_SHOTS/session.log"
+' "$here/run.py" "$@" 2>&1 | tee "$PAIRVANE_SHOTS/session.log"

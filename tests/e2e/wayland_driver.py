@@ -1,9 +1,12 @@
-"""The window on Wayland, through the compositor's own input: keys through
-wtype, the pointer through sway's seat commands, screenshots through grim,
-the windows' places from sway's tree. What the program asked of the
-compositor (its windows' parents, its popups) is read from the protocol log
-that libwayland writes for it (WAYLAND_DEBUG)."""
+"""The driver for Wayland: the Qt window on Qt's Wayland platform in sway,
+read through the accessibility tree as under X (x_driver), and driven with
+the compositor's own input: keys through wtype, the pointer through sway's
+seat commands, screenshots through grim. Where its windows are comes from
+sway's tree; what the program asked of the compositor (which window a
+dialog belongs to, its popups) from the protocol log libwayland writes for
+it (WAYLAND_DEBUG)."""
 
+import contextlib
 import json
 import os
 import re
@@ -11,113 +14,44 @@ import subprocess
 
 import pyatspi
 
-# The program's environment: Qt's native Wayland platform, and its protocol log.
-PROGRAM_ENVIRONMENT = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DEBUG": "client"}
+import x_driver
+from driver import SHOTS, wait_for
 
-# Tools the driver runs are clients too; their own protocol log is not wanted.
-TOOL_ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "WAYLAND_DEBUG"}
-
+PROGRAM = os.environ["PAIRVANE_PROGRAM"]
+DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
+# Checks of the Qt window itself, and of what only Wayland has.
+SUITES = ("qt_window_test", "wayland_window_test")
+# Tools are clients too; their own protocol log is not wanted.
+TOOLS = {name: value for name, value in os.environ.items() if name != "WAYLAND_DEBUG"}
 MODIFIERS = {"ctrl": "ctrl", "alt": "alt", "shift": "shift", "super": "logo"}
+# Each wtype is a keyboard of its own, whose keymap the client takes with the
+# first key: that key can be lost, so a lone Shift goes first.
+FIRST = ("-k", "Shift_L")
+# Long enough for a check made while a key is down.
+HOLD_MS = 2000
 
-HOLD_MS = 1500
 
-
-def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True, env=TOOL_ENVIRONMENT).stdout
+def tool(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True, env=TOOLS).stdout
 
 
 def swaymsg(*arguments):
-    return json.loads(run("swaymsg", "-r", *arguments))
+    return json.loads(tool("swaymsg", "-r", *arguments))
 
 
-def views(pid):
-    """The program's windows that sway shows, by title: where each one's
-    content is on the screen."""
-    found = {}
-
-    def walk(node):
-        if node.get("pid") == pid and node.get("visible"):
-            rect, inner = node["rect"], node["window_rect"]
-            found[node["name"]] = (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"])
-        for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            walk(child)
-
-    walk(swaymsg("-t", "get_tree"))
-    return found
-
-
-def window_of(accessible):
-    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
-        accessible = accessible.parent
-    return accessible
-
-
-def on_screen(accessible):
-    """Where the middle of an accessible is on the screen. Qt on Wayland knows
-    no place of its windows: it reports places within the window, which sway's
-    tree puts on the screen."""
-    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    window = window_of(accessible)
-    x, y, _, _ = views(accessible.get_process_id())[window.name]
-    return x + box.x + box.width // 2, y + box.y + box.height // 2
-
-
-def move_to(x, y):
-    run("swaymsg", "seat", "-", "cursor", "set", str(x), str(y))
-
-
-def press_at(x, y, times=1):
-    move_to(x, y)
-    for _ in range(times):
-        run("swaymsg", "seat", "-", "cursor", "press", "button1")
-        run("swaymsg", "seat", "-", "cursor", "release", "button1")
-
-
-def click(accessible, times=1):
-    press_at(*on_screen(accessible), times=times)
-
-
-def keys_of(name):
-    """wtype's arguments for one xdotool-style key: "ctrl+a", "Return"."""
+def wtype_keys(name):
+    """wtype's arguments for an xdotool-style key: "ctrl+a", "Return"."""
     *modifiers, key = name.split("+")
-    arguments = []
-    for modifier in modifiers:
-        arguments += ["-M", MODIFIERS[modifier]]
-    arguments += ["-k", key]
-    for modifier in reversed(modifiers):
-        arguments += ["-m", MODIFIERS[modifier]]
-    return arguments
-
-
-# Each wtype is a keyboard of its own, whose keymap the client takes with the
-# first key: that key can be lost, so a lone Shift goes first.
-FIRST = ["-k", "Shift_L"]
-
-
-def key(*names):
-    run("wtype", *FIRST, *[argument for name in names for argument in keys_of(name)])
-
-
-def type_text(text):
-    run("wtype", *FIRST, "--", text)
-
-
-def hold(name):
-    """A key held down for HOLD_MS, then let go; wait() on the result for the
-    release. The keyboard must live on while the key is down."""
-    return subprocess.Popen(["wtype", *FIRST, "-P", name, "-s", str(HOLD_MS), "-p", name], env=TOOL_ENVIRONMENT)
-
-
-def screenshot(path):
-    run("grim", path)
+    return ([argument for modifier in modifiers for argument in ("-M", MODIFIERS[modifier])] + ["-k", key]
+            + [argument for modifier in reversed(modifiers) for argument in ("-m", MODIFIERS[modifier])])
 
 
 class ProtocolLog:
     """The program's toplevels and popups as it asked the compositor for
-    them, from its WAYLAND_DEBUG log: object ids are reused, so the log is
-    read in order and only the living objects are kept."""
+    them. Object ids are reused: the log is read in order and only the
+    living objects kept."""
 
-    REQUEST = re.compile(r"^\[[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
+    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
 
     def __init__(self, path):
         self.path = path
@@ -151,14 +85,137 @@ class ProtocolLog:
         return re.search(r"new id \w+@(\d+)", arguments).group(1)
 
     def parent_of(self, title):
-        """The title of the window the toplevel titled so was made a transient
-        of, None for none."""
+        """(True, the title of the parent or None) for a living toplevel of
+        that title; None while there is none."""
         toplevels, _ = self.objects()
         for toplevel in toplevels.values():
             if toplevel["title"] == title:
                 parent = toplevels.get(toplevel["parent"])
-                return parent and parent["title"]
-        raise AssertionError(f"no window titled {title!r}")
+                return True, parent and parent["title"]
+        return None
 
     def popups(self):
         return len(self.objects()[1])
+
+
+class Driver(x_driver.Driver):
+    unavailable = {
+        "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
+        "message icon": x_driver.Driver.unavailable["message icon"],
+        "scale": x_driver.Driver.unavailable["scale"],
+        "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
+        "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
+                     "and what the program can say, which window a dialog belongs to, is checked instead",
+    }
+
+    def __init__(self):
+        # Not X's: no X display here.
+        self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
+
+    def start(self, folder, arguments, dpi):
+        self.places = {}
+        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        with open(self.log.path, "w") as log:
+            return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
+
+    def views(self, program):
+        """The program's windows that sway shows, by title: where each one's
+        content is on the screen."""
+        found = {}
+
+        def walk(node):
+            if node.get("pid") == program and node.get("visible"):
+                rect, inner = node["rect"], node["window_rect"]
+                found[node["name"]] = (rect["x"] + inner["x"], rect["y"] + inner["y"])
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(swaymsg("-t", "get_tree"))
+        return found
+
+    def gone(self, program):
+        return not self.views(program.pid)
+
+    def windows(self, program):
+        titles = [child.name for child in self.app if child is not None and x_driver.showing(child)]
+        return (titles + [name for name in self.views(program.pid) if name not in titles]
+                + ["popup"] * self.log.popups())
+
+    def extents(self, accessible):
+        """Qt on Wayland knows no place of its windows: it gives places within
+        the window, which sway's tree puts on the screen."""
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        window = accessible
+        while window.parent is not None and window.parent.getRoleName() != "application":
+            window = window.parent
+        x, y = wait_for(f"sway showing '{window.name}'",
+                        lambda: self.views(accessible.get_process_id()).get(window.name))
+        return x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height
+
+    def owner(self, window):
+        # Qt may call a window active before it has asked the compositor for it.
+        return wait_for(f"'{window.name}' in the protocol log", lambda: self.log.parent_of(window.name))[1]
+
+    def screen_size(self):
+        output = next(output for output in swaymsg("-t", "get_outputs") if output["active"])
+        return output["rect"]["width"], output["rect"]["height"]
+
+    def key(self, *names):
+        tool("wtype", *FIRST, *[argument for name in names for argument in wtype_keys(name)])
+
+    def type_text(self, text):
+        tool("wtype", *FIRST, "--", text)
+
+    @contextlib.contextmanager
+    def hold_key(self, name):
+        # The keyboard goes with its wtype: the key is let go by the same one, after a while.
+        held = subprocess.Popen(["wtype", *FIRST, "-P", name, "-s", str(HOLD_MS), "-p", name], env=TOOLS)
+        try:
+            yield
+        finally:
+            held.wait()
+
+    def move_to(self, x, y):
+        tool("swaymsg", "seat", "-", "cursor", "set", str(x), str(y))
+
+    def click_at(self, x, y, times=1):
+        self.move_to(x, y)
+        for _ in range(times):
+            tool("swaymsg", "seat", "-", "cursor", "press", "button1")
+            tool("swaymsg", "seat", "-", "cursor", "release", "button1")
+
+    def open_about(self, window):
+        # A menu closes when the keyboard changes hands, as it does between
+        # two wtype calls: the menu and its item go in one.
+        self.menu_command(window, "about")
+        return self.about()
+
+    def screenshot(self, name):
+        tool("grim", os.path.join(SHOTS, name + ".png"))
+
+    def drag_file(self, path, control):
+        """A file dragged from another program's window and dropped on
+        control; the action the drop was given, as that program saw it."""
+        log = os.path.join(SHOTS, "drag-source.log")
+        with open(log, "w") as errors:
+            source = subprocess.Popen([DRAG_SOURCE, path], stdout=subprocess.PIPE, text=True,
+                                      env=dict(TOOLS, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client"), stderr=errors)
+        try:
+            wait_for("the drag source shown", lambda: self.views(source.pid).get("Drag source"))
+            # Out of the way of the program's window, which sway centres as well.
+            tool("swaymsg", f"[pid={source.pid}]", "move", "absolute", "position", "0", "0")
+            x, y = wait_for("the drag source moved", lambda: next(
+                (place for place in [self.views(source.pid).get("Drag source")] if place and max(place) < 100), None))
+            self.move_to(x + 20, y + 20)
+            tool("swaymsg", "seat", "-", "cursor", "press", "button1")
+            # The pointer moves the drag once the compositor has it.
+            wait_for("the drag started", lambda: "start_drag(" in open(log, errors="replace").read())
+            left, top, right, bottom = self.rect(control)
+            self.move_to((left + right) // 2, (top + bottom) // 2)
+            tool("swaymsg", "seat", "-", "cursor", "release", "button1")
+            return source.communicate(timeout=20)[0].strip()
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
