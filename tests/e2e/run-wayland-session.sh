@@ -14,42 +14,14 @@ shift 3
 mkdir -p "$PAIRVANE_SHOTS"
 rm -f "$PAIRVANE_SHOTS"/*.log
 
-# The tests' own runtime folder, and sway's: sway refuses to run as root, so
-# under root it runs as nobody, in a folder of that user. Root reaches its
-# sockets all the same; the program and the tests stay the caller's, so that
-# they share the scratch folders and the buses whoever runs the suite.
+# The tests' own runtime folder, and sway's.
 runtime=$(mktemp -d)
 compositor=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$runtime" "$compositor"' EXIT
 export XDG_RUNTIME_DIR=$runtime HOME=$runtime
-as_compositor=()
-cat >"$compositor/config" <<'EOF'
-output HEADLESS-1 resolution 1280x1024 position 0 0
-xwayland disable
-# The desktops' close key, a close request to the active window.
-bindsym Mod1+F4 kill
-EOF
-if [ "$(id -u)" -eq 0 ]; then
-  chown -R 65534:65534 "$compositor"
-  as_compositor=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-
-# pixman: no GPU, no render node, no EGL needed.
-env -i PATH="$PATH" HOME="$compositor" XDG_RUNTIME_DIR="$compositor" \
-  WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as_compositor[@]}" sway -c "$compositor/config" >"$PAIRVANE_SHOTS/sway.log" 2>&1 &
-sway=$!
-for _ in $(seq 200); do
-  ipc=$(compgen -G "$compositor/sway-ipc.*.sock" || true)
-  [ -S "$compositor/wayland-1" ] && [ -n "$ipc" ] && break
-  kill -0 $sway 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -S "$compositor/wayland-1" ] || [ -z "$ipc" ]; then
-  echo "sway did not start; see $PAIRVANE_SHOTS/sway.log" >&2
-  exit 1
-fi
-export WAYLAND_DISPLAY=$compositor/wayland-1 SWAYSOCK=$ipc
+export PAIRVANE_WAYLAND_SESSION=$(cd "$here/.." && pwd)/wayland-session.sh
+source "$PAIRVANE_WAYLAND_SESSION"
+start_sway "$compositor" "$PAIRVANE_SHOTS/sway.log"
 
 # The headless seat has no input device: a virtual pointer, for sway's cursor
 # commands to reach the clients, and a keyboard held by a wtype that sleeps,
