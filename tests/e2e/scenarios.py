@@ -12,7 +12,7 @@ import tempfile
 import types
 import unittest
 
-from driver import TIMEOUT, wait_for
+from driver import TIMEOUT, centre, wait_for
 
 DRIVER = None
 VERSION = os.environ["PAIRVANE_VERSION"]
@@ -369,7 +369,7 @@ class DuringALongRun(Session):
         if self.can("pointer shape"):
             x, y = self.driver.client(self.main)[:2]
             # Over a field, and over the window where no control is.
-            for spot in (self.centre(self.dest), (x + 3, y + 3)):
+            for spot in (centre(self.driver.rect(self.dest)), (x + 3, y + 3)):
                 self.driver.wait_pointer(spot, "wait")
             self.assertEqual(self.states(), locked, "the run was over before the pointer was seen")
         # Stopped, the program finds the clicks and the keys queued when it
@@ -388,7 +388,7 @@ class DuringALongRun(Session):
         self.assertEqual(texts, ["Done!"])
         self.assertEqual(self.driver.text(self.dest), self.shown("large.bin"))
         if self.can("pointer shape"):
-            self.driver.wait_pointer(self.centre(box), "arrow")
+            self.driver.wait_pointer(centre(self.driver.rect(box)), "arrow")
         self.driver.key("Return")
         self.driver.wait_gone(box)
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
@@ -400,10 +400,6 @@ class DuringALongRun(Session):
         # and a second run would lock the field against it.
         self.driver.type_into(self.dest, self.shown("after.bin"))
         self.assert_only_main()
-
-    def centre(self, window):
-        left, top, right, bottom = self.driver.rect(window)
-        return (left + right) // 2, (top + bottom) // 2
 
     def test_about_during_run_then_the_run_completes(self):
         self.start_run()
@@ -450,15 +446,13 @@ class Closing(Session):
             ("File > Exit by its keys", None, lambda: self.driver.key("alt+f", "e")),
             ("File > Exit by its command", None, lambda: self.driver.menu_command(self.main, "exit")),
         ]
-        started = True
         for name, needs, request in ways:
             with self.subTest(way=name):
                 if needs and not self.can(needs):
                     self.skipTest(f"no {needs} here: {self.driver.unavailable[needs]}")
-                if not started:
+                if self.process.poll() is not None:
                     self.start()
                 request()
-                started = False
                 self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
                 wait_for("the program's windows gone", lambda: self.driver.gone(self.process))
 

@@ -15,7 +15,7 @@ import subprocess
 import pyatspi
 
 import x_driver
-from driver import SHOTS, wait_for
+from driver import SHOTS, centre, wait_for
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
 DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
@@ -98,34 +98,20 @@ class ProtocolLog:
         return len(self.objects()[1])
 
 
-class Driver(x_driver.Driver):
-    unavailable = {
-        "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
-        "message icon": x_driver.Driver.unavailable["message icon"],
-        "scale": x_driver.Driver.unavailable["scale"],
-        "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
-        "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
-                     "and what the program can say, which window a dialog belongs to, is checked instead",
-    }
+class WaylandInput:
+    """The input and screen half of the driver, in x_input.XInput's place:
+    sway's seat, tree and outputs, wtype and grim."""
 
     def __init__(self):
-        # Not X's: no X display here.
         self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
 
-    def start(self, folder, arguments, dpi):
-        self.places = {}
-        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
-        with open(self.log.path, "w") as log:
-            return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
-
-    def views(self, program):
-        """The program's windows that sway shows, by title: where each one's
-        content is on the screen."""
+    def views(self, pid):
+        """The windows of process pid that sway shows, by title: where each
+        one's content is on the screen."""
         found = {}
 
         def walk(node):
-            if node.get("pid") == program and node.get("visible"):
+            if node.get("pid") == pid and node.get("visible"):
                 rect, inner = node["rect"], node["window_rect"]
                 found[node["name"]] = (rect["x"] + inner["x"], rect["y"] + inner["y"])
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
@@ -134,28 +120,16 @@ class Driver(x_driver.Driver):
         walk(swaymsg("-t", "get_tree"))
         return found
 
-    def gone(self, program):
-        return not self.views(program.pid)
+    def shown_windows(self, program):
+        """Its windows' titles, and a popup (a menu, a completion list) as
+        "popup": the compositor's tree holds no popups, the protocol log does."""
+        popups = self.log.popups() if program.poll() is None else 0
+        return list(self.views(program.pid)) + ["popup"] * popups
 
-    def windows(self, program):
-        titles = [child.name for child in self.app if child is not None and x_driver.showing(child)]
-        return (titles + [name for name in self.views(program.pid) if name not in titles]
-                + ["popup"] * self.log.popups())
-
-    def extents(self, accessible):
-        """Qt on Wayland knows no place of its windows: it gives places within
-        the window, which sway's tree puts on the screen."""
-        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        window = accessible
-        while window.parent is not None and window.parent.getRoleName() != "application":
-            window = window.parent
-        x, y = wait_for(f"sway showing '{window.name}'",
-                        lambda: self.views(accessible.get_process_id()).get(window.name))
-        return x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height
-
-    def owner(self, window):
-        # Qt may call a window active before it has asked the compositor for it.
-        return wait_for(f"'{window.name}' in the protocol log", lambda: self.log.parent_of(window.name))[1]
+    def wait_shown(self, kind, title):
+        window = self.wait_window(kind, title)
+        self.wait_active(window)
+        return window
 
     def screen_size(self):
         output = next(output for output in swaymsg("-t", "get_outputs") if output["active"])
@@ -185,14 +159,50 @@ class Driver(x_driver.Driver):
             tool("swaymsg", "seat", "-", "cursor", "press", "button1")
             tool("swaymsg", "seat", "-", "cursor", "release", "button1")
 
+    def click(self, control, times=1):
+        self.click_at(*centre(self.rect(control)), times)
+
+    def screenshot(self, name):
+        tool("grim", os.path.join(SHOTS, name + ".png"))
+
+
+class Driver(WaylandInput, x_driver.Driver):
+    unavailable = {
+        "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
+        "message icon": x_driver.Driver.unavailable["message icon"],
+        "scale": x_driver.Driver.unavailable["scale"],
+        "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
+        "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
+                     "and what the program can say, which window a dialog belongs to, is checked instead",
+    }
+
+    def start(self, folder, arguments, dpi):
+        self.places = {}
+        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        with open(self.log.path, "w") as log:
+            return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
+
+    def extents(self, accessible):
+        """Qt on Wayland knows no place of its windows: it gives places within
+        the window, which sway's tree puts on the screen."""
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        window = accessible
+        while window.parent is not None and window.parent.getRoleName() != "application":
+            window = window.parent
+        x, y = wait_for(f"sway showing '{window.name}'",
+                        lambda: self.views(accessible.get_process_id()).get(window.name))
+        return x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height
+
+    def owner(self, window):
+        # Qt may call a window active before it has asked the compositor for it.
+        return wait_for(f"'{window.name}' in the protocol log", lambda: self.log.parent_of(window.name))[1]
+
     def open_about(self, window):
         # A menu closes when the keyboard changes hands, as it does between
         # two wtype calls: the menu and its item go in one.
         self.menu_command(window, "about")
         return self.about()
-
-    def screenshot(self, name):
-        tool("grim", os.path.join(SHOTS, name + ".png"))
 
     def drag_file(self, path, control):
         """A file dragged from another program's window and dropped on
@@ -211,8 +221,9 @@ class Driver(x_driver.Driver):
             tool("swaymsg", "seat", "-", "cursor", "press", "button1")
             # The pointer moves the drag once the compositor has it.
             wait_for("the drag started", lambda: "start_drag(" in open(log, errors="replace").read())
-            left, top, right, bottom = self.rect(control)
-            self.move_to((left + right) // 2, (top + bottom) // 2)
+            self.move_to(*centre(self.rect(control)))
+            # Let go before the target has taken a look at the file, and the drop goes nowhere.
+            wait_for("the target's answer", lambda: '.target("text/uri-list")' in open(log, errors="replace").read())
             tool("swaymsg", "seat", "-", "cursor", "release", "button1")
             return source.communicate(timeout=20)[0].strip()
         finally:

@@ -1,6 +1,7 @@
 """The driver for Linux: the Qt window under X with openbox, driven with
 xdotool and read through the accessibility tree (AT-SPI), as screen readers
-read it."""
+read it. The reading is AT-SPI's alone: a driver for another display server
+takes it with an input half of its own in XInput's place."""
 
 import errno
 import os
@@ -70,20 +71,12 @@ class Driver(XInput):
             (app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.get_process_id() == program.pid), None))
         return self.wait_window("frame", "Pairvane")
 
-    def x_windows(self, program):
-        """The names of the program's X windows on the screen: a popup such
-        as a completion list is one, though no accessible shows it."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
-                               capture_output=True, text=True).stdout.split()
-        return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
-                for window in found]
-
     def gone(self, program):
-        return not self.x_windows(program)
+        return not self.shown_windows(program)
 
     def windows(self, program):
         titles = [child.name for child in self.app if child is not None and showing(child)]
-        return titles + [name for name in self.x_windows(program) if name not in titles]
+        return titles + [name for name in self.shown_windows(program) if name not in titles]
 
     def window(self, role, name):
         return next((child for child in self.app
@@ -152,16 +145,13 @@ class Driver(XInput):
         settled(f"the field to read {text!r}", lambda: self.text(control) == text)
 
     def message(self, title):
-        box = self.wait_window("alert", title)
         # Keys go to the active window: the window manager must have given it the focus.
-        self.wait_active(box)
+        box = self.wait_shown("alert", title)
         return box, names(box, "label"), names(box, "push button")
 
     def open_dialog(self, chooser, title):
         self.click(chooser)
-        dialog = self.wait_window("dialog", title)
-        self.wait_active(dialog)
-        return dialog
+        return self.wait_shown("dialog", title)
 
     def dialog_name_field(self, dialog):
         return settled("the file name field", lambda: find(dialog, "text", "File name:"))
@@ -181,9 +171,7 @@ class Driver(XInput):
         return self.about()
 
     def about(self):
-        about = self.wait_window("dialog", "About")
-        self.wait_active(about)
-        return about
+        return self.wait_shown("dialog", "About")
 
     def menu_command(self, window, item):
         # No route past the menu here: its keys, which go in order with the mouse's clicks.

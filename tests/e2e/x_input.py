@@ -7,7 +7,7 @@ import subprocess
 
 from Xlib import display as xdisplay
 
-from driver import SHOTS, wait_for
+from driver import SHOTS, centre, wait_for
 
 
 def xdotool(*arguments):
@@ -35,6 +35,12 @@ class XInput:
         finally:
             xdotool("keyup", name)
 
+    def wait_shown(self, kind, title):
+        """The window of the driver's kind and title, once it takes the keys."""
+        window = self.wait_window(kind, title)
+        self.wait_active(window)
+        return window
+
     def pointer_at(self):
         pointer = self.x.screen().root.query_pointer()
         return pointer.root_x, pointer.root_y
@@ -49,8 +55,15 @@ class XInput:
         xdotool("click", "--repeat", str(times), "--delay", "60", "1")
 
     def click(self, control, times=1):
-        left, top, right, bottom = self.rect(control)
-        self.click_at((left + right) // 2, (top + bottom) // 2, times)
+        self.click_at(*centre(self.rect(control)), times)
+
+    def shown_windows(self, program):
+        """The names of the program's windows on the screen: a popup such as
+        a completion list is one, though no accessible shows it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
+                               capture_output=True, text=True).stdout.split()
+        return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+                for window in found]
 
     def active_window_name(self):
         return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True).stdout.strip()

@@ -1,8 +1,8 @@
 // Reads and drives another program's windows for the end-to-end suite, one
 // command a line on standard input, one JSON answer a line on standard output.
-// Started once and kept: each start of a program under Wine costs a third of a
-// second. Fields are separated by tabs, so that captions may hold spaces;
-// window handles go both ways as decimal numbers.
+// Started once and kept until its input ends: each start of a program under
+// Wine costs a third of a second. Fields are separated by tabs, so that
+// captions may hold spaces; window handles go both ways as decimal numbers.
 #include <windows.h>
 
 #include <chrono>
@@ -513,8 +513,6 @@ int main()
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line == "quit")
-            break;
         std::string answer;
         try {
             answer = Answer(Fields(line), sample);

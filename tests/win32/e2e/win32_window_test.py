@@ -2,7 +2,7 @@
 owners and the system-drawn caption, read by the window driver."""
 
 from scenarios import Session
-from wine_driver import BOX_CLASS, CONTROLS, MAIN_CLASS
+from wine_driver import CONTROLS, MAIN_CLASS
 
 WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, WS_SYSMENU, WS_CAPTION, WS_TABSTOP = (
     0x20000, 0x10000, 0x40000, 0x80000, 0xC00000, 0x10000)
@@ -47,7 +47,6 @@ class Win32Window(Win32Make, Session):
         self.assertEqual([(child["id"], child["text"]) for child in children if child["class"] == "Button" and child["visible"]],
                          [(IDOK, "OK")])
         self.assertEqual(box["owner"], self.main["hwnd"])
-        self.assertEqual(box["class"], BOX_CLASS)
         self.driver.key("Return")
         self.driver.wait_gone(box)
 

@@ -4,11 +4,10 @@ system's own calls from a program beside it); the pointer and the message
 boxes' icons read from the X server against the system's own cursors and
 icons drawn by that driver."""
 
-import atexit
 import hashlib
 import json
-import subprocess
 import os
+import subprocess
 import time
 
 from driver import TIMEOUT, wait_for
@@ -27,8 +26,6 @@ LBL_TITLE, LBL_DESC, LBL_VERSION, LBL_BY = range(301, 305)
 SS_ICON, SS_TYPEMASK = 0x3, 0x1F
 # The system's error codes for the failures the scenarios name.
 REASONS = {"missing": 2, "missing folder": 3, "folder": 5}
-
-
 # Checks of the Win32 window itself, beside the scenarios.
 SUITES = ("win32_window_test",)
 
@@ -41,10 +38,10 @@ class Driver(XInput):
     def __init__(self):
         super().__init__()
         self.x.xfixes_query_version()
-        # One driver program for the session: each start of a program under Wine costs a third of a second.
+        # One driver program for the session, ending with its input: each
+        # start of a program under Wine costs a third of a second.
         self.process = subprocess.Popen([WINE, DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
-        atexit.register(self.close)
-        self.dpi, self.system_texts, self.cursors, self.icon_samples = None, {}, {}, {}
+        self.dpi, self.cursors, self.icon_samples = None, {}, {}
 
     def ask(self, *fields):
         self.process.stdin.write("\t".join(str(field) for field in fields) + "\n")
@@ -57,12 +54,6 @@ class Driver(XInput):
         if "error" in answer:
             raise AssertionError(f"{' '.join(map(str, fields))}: {answer['error']}")
         return answer
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.stdin.write("quit\n")
-            self.process.stdin.close()
-            self.process.wait(timeout=TIMEOUT)
 
     def find(self, class_name, caption=""):
         return self.ask("find", class_name, caption)["window"]
@@ -108,10 +99,7 @@ class Driver(XInput):
         return "Z:" + path.replace("/", "\\")
 
     def reason(self, code):
-        code = REASONS[code]
-        if code not in self.system_texts:
-            self.system_texts[code] = subprocess.run([WINE, SYSTEM_TEXT, str(code)], capture_output=True, text=True, check=True).stdout
-        return self.system_texts[code]
+        return subprocess.run([WINE, SYSTEM_TEXT, str(REASONS[code])], capture_output=True, text=True, check=True).stdout
 
     def control(self, window, name):
         return self.ask("child", window["hwnd"], CONTROLS[name])["window"]
@@ -146,8 +134,7 @@ class Driver(XInput):
         wait_for(f"the field to read {text!r}", lambda: self.text(control) == text)
 
     def type_into(self, control, text):
-        if self.ask("focus", control["hwnd"])["focus"] != control["hwnd"]:
-            self.click(control)
+        self.click(control)
         wait_for("the field focused", lambda: self.ask("focus", control["hwnd"])["focus"] == control["hwnd"])
         self.set_text(control, "")
         self.type_text(text)
@@ -155,8 +142,7 @@ class Driver(XInput):
         wait_for(f"the field to read {text!r}", lambda: self.text(control) == text)
 
     def message(self, title):
-        box = self.wait_window(BOX_CLASS, title)
-        self.wait_active(box)
+        box = self.wait_shown(BOX_CLASS, title)
         children = self.ask("children", box["hwnd"])["children"]
         box["icons"] = [child for child in children
                         if child["class"] == "Static" and child["style"] & SS_TYPEMASK == SS_ICON and child["visible"]]
@@ -176,9 +162,7 @@ class Driver(XInput):
 
     def open_dialog(self, chooser, title):
         self.click(chooser)
-        dialog = self.wait_window(BOX_CLASS, title)
-        self.wait_active(dialog)
-        return dialog
+        return self.wait_shown(BOX_CLASS, title)
 
     def dialog_name_field(self, dialog):
         # The dialog opens with the file name field focused.
@@ -196,9 +180,7 @@ class Driver(XInput):
         return self.about()
 
     def about(self):
-        about = self.wait_window(ABOUT_CLASS, "About")
-        self.wait_active(about)
-        return about
+        return self.wait_shown(ABOUT_CLASS, "About")
 
     def menu_command(self, window, item):
         self.ask("command", window["hwnd"], COMMANDS[item])
