@@ -15,7 +15,7 @@ import subprocess
 import pyatspi
 
 import x_driver
-from driver import SHOTS, centre, wait_for
+from driver import SHOTS, TIMEOUT, centre, wait_for
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
 DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
@@ -37,6 +37,11 @@ def tool(*command):
 
 def swaymsg(*arguments):
     return json.loads(tool("swaymsg", "-r", *arguments))
+
+
+def read(path):
+    with open(path, errors="replace") as log:
+        return log.read()
 
 
 def wtype_keys(name):
@@ -215,17 +220,21 @@ class Driver(WaylandInput, x_driver.Driver):
             wait_for("the drag source shown", lambda: self.views(source.pid).get("Drag source"))
             # Out of the way of the program's window, which sway centres as well.
             tool("swaymsg", f"[pid={source.pid}]", "move", "absolute", "position", "0", "0")
-            x, y = wait_for("the drag source moved", lambda: next(
-                (place for place in [self.views(source.pid).get("Drag source")] if place and max(place) < 100), None))
+
+            def in_the_corner():
+                place = self.views(source.pid).get("Drag source")
+                return place if place and max(place) < 100 else None
+
+            x, y = wait_for("the drag source moved", in_the_corner)
             self.move_to(x + 20, y + 20)
             tool("swaymsg", "seat", "-", "cursor", "press", "button1")
             # The pointer moves the drag once the compositor has it.
-            wait_for("the drag started", lambda: "start_drag(" in open(log, errors="replace").read())
+            wait_for("the drag started", lambda: "start_drag(" in read(log))
             self.move_to(*centre(self.rect(control)))
             # Let go before the target has taken a look at the file, and the drop goes nowhere.
-            wait_for("the target's answer", lambda: '.target("text/uri-list")' in open(log, errors="replace").read())
+            wait_for("the target's answer", lambda: '.target("text/uri-list")' in read(log))
             tool("swaymsg", "seat", "-", "cursor", "release", "button1")
-            return source.communicate(timeout=20)[0].strip()
+            return source.communicate(timeout=TIMEOUT)[0].strip()
         finally:
             if source.poll() is None:
                 source.kill()
