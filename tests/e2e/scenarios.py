@@ -221,9 +221,6 @@ class ChoosingFiles(Session):
         self.driver.key("Return")
         self.driver.wait_gone(dialog)
 
-    def assert_focus_off_the_choosers(self):
-        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
-
     def test_typed_choices_fill_the_fields(self):
         self.write("game.v64", b"\x01\x02")
         self.write("typed.bin", b"old")
@@ -238,7 +235,7 @@ class ChoosingFiles(Session):
         self.wait_text(self.source, self.shown("game.v64"))
         self.wait_text(self.dest, self.shown("game-OUT.bin"))
         self.assert_only_main()
-        self.assert_focus_off_the_choosers()
+        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
 
         # The very next click opens the dialog again, on the last choice; Esc cancels it.
         dialog = self.driver.open_dialog(self.choose_source, "Select ROM Image")
@@ -255,7 +252,7 @@ class ChoosingFiles(Session):
         self.wait_text(self.dest, self.shown("typed.bin"))
         self.assertEqual(self.driver.text(self.source), self.shown("game.v64"))
         self.assert_only_main()
-        self.assert_focus_off_the_choosers()
+        self.assertNotIn(self.driver.focused(self.main), ("choose source", "choose dest"))
         self.assertEqual(self.read("typed.bin"), b"old")
 
     @requires("file list")
@@ -336,12 +333,11 @@ class Converting(Session):
 
 
 class DuringALongRun(Session):
-    # Sparse, and long enough to be seen locked.
-    SIZE = (1 << 31) - 1
-
     def prepare(self):
+        # Sparse, and long enough at the desktop's speed to be seen locked.
+        self.size = self.driver.long_run_size
         with open(self.path("large.rom"), "wb") as out:
-            out.truncate(self.SIZE)
+            out.truncate(self.size)
 
     def fill(self):
         self.driver.set_text(self.source, self.shown("large.rom"))
@@ -391,7 +387,7 @@ class DuringALongRun(Session):
             self.driver.wait_pointer(centre(self.driver.rect(box)), "arrow")
         self.driver.key("Return")
         self.driver.wait_gone(box)
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         unlocked = {name: {"enabled": True, "editable": None if state["editable"] is None else True}
                     for name, state in locked.items()}
         self.wait_equal("the controls unlocked", self.states, unlocked)
@@ -410,13 +406,13 @@ class DuringALongRun(Session):
         self.driver.click(self.driver.control(about, "ok"))
         self.driver.wait_gone(about)
         self.check_message("Information", "Done!", "information")
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         self.assert_only_main()
 
     def assert_saved_and_ended(self):
         # A "Done!" box would hold the program until someone closed it.
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.SIZE)
+        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         self.assertEqual(sorted(os.listdir(self.folder)), ["large.bin", "large.rom"])
 
     @requires("frame close box")

@@ -60,6 +60,7 @@ class Driver(XInput):
         "message icon": "the accessibility tree shows a message box's icon as a label without a name",
         "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
     }
+    long_run_size = 1 << 30
 
     def start(self, folder, arguments, dpi):
         self.places = {}

@@ -34,6 +34,8 @@ class Driver(XInput):
     unavailable = {
         "file list": "the items of Wine's file list cannot be placed from another process without writing into its memory",
     }
+    # Long enough for the pointer to be looked at during the run.
+    long_run_size = (1 << 31) - 1
 
     def __init__(self):
         super().__init__()
@@ -55,8 +57,8 @@ class Driver(XInput):
             raise AssertionError(f"{' '.join(map(str, fields))}: {answer['error']}")
         return answer
 
-    def find(self, class_name, caption=""):
-        return self.ask("find", class_name, caption)["window"]
+    def main_shown(self):
+        return self.ask("find", MAIN_CLASS, "")["window"]
 
     def info(self, window):
         return self.ask("info", window["hwnd"])["window"]
@@ -69,7 +71,7 @@ class Driver(XInput):
             # Read by each program as it starts.
             self.ask("set-dpi", dpi)
             self.dpi = dpi
-        assert self.find(MAIN_CLASS) is None, "a program of an earlier test is still there"
+        assert self.main_shown() is None, "a program of an earlier test is still there"
         return subprocess.Popen([WINE, PROGRAM, *arguments], cwd=folder)
 
     def main_window(self, program):
@@ -77,7 +79,7 @@ class Driver(XInput):
         return self.main
 
     def gone(self, program):
-        return not self.find(MAIN_CLASS) and not any(window["class"] == BOX_CLASS for window in self.top_level())
+        return not self.main_shown() and not any(window["class"] == BOX_CLASS for window in self.top_level())
 
     def windows(self, program):
         return [window["text"] for window in self.top_level()
