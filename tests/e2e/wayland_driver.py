@@ -183,8 +183,12 @@ class Driver(WaylandInput, x_driver.Driver):
 
     def start(self, folder, arguments, dpi):
         self.places = {}
+        # The headless compositor has no GPU: Qt's EGL buffers would only be
+        # tried and dropped, and leave a leak of Mesa's for the sanitizers. An
+        # integration that is no plugin leaves Qt the shared memory it paints in.
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+                           QT_QPA_PLATFORM="wayland", QT_WAYLAND_CLIENT_BUFFER_INTEGRATION="shm",
+                           WAYLAND_DEBUG="client")
         with open(self.log.path, "w") as log:
             return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
 
