@@ -34,7 +34,7 @@ class CompositorGoesAway(unittest.TestCase):
     program ends as under X when the server goes, with Qt's word for it and
     status 1, not an abort and a core dump."""
 
-    def test_window_ends_with_a_failure_of_its_own(self):
+    def test_the_window_ends_with_status_1(self):
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         compositor = subprocess.Popen(
