@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,7 +369,28 @@ INSTANTIATE_TEST_SUITE_P(
 struct NoDisplayCase {
     std::string name;
     std::vector<std::string> environment;
+    // wayland-0 in the runtime folder as a compositor that has gone leaves it:
+    // a socket file that nothing listens on.
+    bool staleWaylandSocket = false;
 };
+
+void LeaveStaleSocket(const std::string& path)
+{
+    struct Socket {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~Socket()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } bound;
+    ASSERT_GE(bound.fd, 0) << std::strerror(errno);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(bound.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+}
 
 void PrintTo(const NoDisplayCase& noDisplay, std::ostream* out) { *out << noDisplay.name; }
 
@@ -379,6 +402,9 @@ TEST_P(WindowStart, WithoutDisplaySaysSo)
     std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + folder.Path()};
     for (const std::string& entry : GetParam().environment)
         environment.push_back(entry);
+    if (GetParam().staleWaylandSocket) {
+        ASSERT_NO_FATAL_FAILURE(LeaveStaleSocket(folder / "wayland-0"));
+    }
 
     const ProgramRun run = RunProgram(folder.Path(), {}, PAIRVANE_BINARY, environment);
 
@@ -390,7 +416,10 @@ TEST_P(WindowStart, WithoutDisplaySaysSo)
 INSTANTIATE_TEST_SUITE_P(
     TerminalStart, WindowStart,
     testing::Values(NoDisplayCase{"None", {}}, NoDisplayCase{"UnreachableX", {"DISPLAY=:987"}},
-                    NoDisplayCase{"MissingWaylandSocket", {"WAYLAND_DISPLAY=wayland-0"}}),
+                    NoDisplayCase{"MissingWaylandSocket", {"WAYLAND_DISPLAY=wayland-0"}},
+                    NoDisplayCase{"MissingWaylandSocketAskedFor", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"}},
+                    NoDisplayCase{"StaleWaylandSocket", {"WAYLAND_DISPLAY=wayland-0"}, true},
+                    NoDisplayCase{"StaleWaylandSocketAskedFor", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"}, true}),
     [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks what it holds and what it depends on.
+# Builds the Debian package and checks what it holds, depends on and recommends.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -22,4 +22,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
   grep -q "$dependency" <<<"$depends" || { echo "the package does not depend on $dependency: $depends"; exit 1; }
 done
-echo "package complete: $depends"
+# Recommended, not required: without it the window opens through XWayland.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw qt6-wayland <<<"$recommends" || { echo "the package does not recommend qt6-wayland: $recommends"; exit 1; }
+echo "package complete: $depends; recommends $recommends"

@@ -6,7 +6,9 @@ source", "choose dest", "go", "source label", "dest label", About's "ok").
 
   unavailable: {capability: why not here}; a scenario that needs one ("pointer
     shape", "message icon", "scale", "frame close box", "file list") is
-    skipped with the reason
+    skipped with the reason; without "placement" (where windows go is not the
+    program's), a dialog is checked through owner(dialog) -> the title of the
+    window the compositor was told it belongs to, instead of its place
   long_run_size: the bytes of a source whose conversion is seen running
   start(folder, arguments, dpi) -> a process; main_window(process); gone(process)
   program_path(path), reason(errno name): as the program words them

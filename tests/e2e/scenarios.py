@@ -114,10 +114,26 @@ class Session(unittest.TestCase):
         rect = self.driver.rect(box)
         if shot:
             self.driver.screenshot(shot)
+        placed = self.check_placed(box, rect, (0, 0, *self.driver.screen_size()))
         self.driver.key("Return")
         self.driver.wait_gone(box)
         self.assertEqual(shown, ([text], ["OK"], icon))
-        self.assertTrue(centred(rect, (0, 0, *self.driver.screen_size())), rect)
+        placed()
+
+    def check_placed(self, dialog, rect, *over):
+        """Where the program places its windows, the dialog centred over one
+        of the rects; where the compositor does (Wayland), a modal dialog of
+        the main window instead: the main window's, given to the compositor,
+        and a click and typing on the main window change nothing. For after
+        the dialog is closed with Enter, which it takes only if it kept the
+        keys."""
+        if self.can("placement"):
+            return lambda: self.assertTrue(any(centred(rect, outer) for outer in over), f"{rect} not centred over {over}")
+        self.assertEqual(self.driver.owner(dialog), "Pairvane")
+        before = self.driver.text(self.source)
+        self.driver.click(self.source)
+        self.driver.type_text("typed")
+        return lambda: self.assertEqual(self.driver.text(self.source), before, "the main window took input under the dialog")
 
     def scaled(self, sizes):
         """Sizes laid out for 96 dots an inch, grown by the forms' text."""
@@ -136,7 +152,8 @@ class StartState:
         x, y, width, height = client = self.driver.client(self.main)
         self.assertEqual([width, height], self.scaled([609, 98]))
         rect = self.driver.rect(self.main)
-        self.assertTrue(centred(rect, (0, 0, *self.driver.screen_size())), f"{rect} not centred")
+        if self.can("placement"):
+            self.assertTrue(centred(rect, (0, 0, *self.driver.screen_size())), f"{rect} not centred")
         field, button = {"enabled": True, "editable": True}, {"enabled": True, "editable": None}
         # The choosers' "..." is no text the Linux desktop's tree gives.
         expected = [("source", "", field), ("dest", "", field), ("choose source", None, button),
@@ -443,15 +460,16 @@ class AboutWindow:
         about = self.driver.open_about(self.main)
         x, y, width, height = self.driver.client(about)
         self.assertEqual([width, height], self.scaled([233, 153]))
-        rect, main, frame = self.driver.rect(about), self.driver.rect(self.main), self.driver.frame_rect(self.main)
         # Over the window (Win32) or over the window manager's frame round it (Qt).
-        self.assertTrue(centred(rect, main) or centred(rect, frame), f"{rect} not centred over {main} or {frame}")
+        placed = self.check_placed(about, self.driver.rect(about), self.driver.rect(self.main),
+                                   *([self.driver.frame_rect(self.main)] if self.can("placement") else []))
         texts = self.driver.about_texts(about)
         self.assertEqual(texts[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version " + VERSION])
         self.assertTrue(texts[3])
         self.driver.screenshot("about-%d-dpi" % self.dpi)
         self.driver.key("Return")
         self.driver.wait_gone(about)
+        placed()
 
 
 class About(AboutWindow, Session):

@@ -51,7 +51,7 @@ int TApplication::ShowModal(QDialog& dialog)
 void TApplication::ShowException(const std::exception& error)
 {
     const TDefaultCursorWhileOpen defaultCursor;
-    ShowErrorBox(Title(), QString::fromLocal8Bit(ErrorDisplayText(error.what())));
+    ShowErrorBox(Title(), QString::fromLocal8Bit(ErrorDisplayText(error.what())), mainForm_);
 }
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)

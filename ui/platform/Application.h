@@ -20,6 +20,9 @@ public:
     // Shows the main form and dispatches events until it closes.
     int Run(QWidget& mainForm);
 
+    // The form Run() shows, while it runs; the owner of the program's message boxes.
+    QWidget* MainForm() const { return mainForm_; }
+
     // Dispatches every queued event, then returns.
     void ProcessMessages();
 

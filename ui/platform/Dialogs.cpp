@@ -20,7 +20,7 @@ constexpr const char* LastChoice = "pairvaneLastChoice";
 
 void ShowMessage(const QString& text)
 {
-    TMessageBox box(QMessageBox::Information, QString::fromUtf8(MessageCaption), text);
+    TMessageBox box(QMessageBox::Information, QString::fromUtf8(MessageCaption), text, Application().MainForm());
     Application().ShowModal(box);
 }
 

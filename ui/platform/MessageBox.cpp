@@ -6,8 +6,8 @@
 #include <QSpacerItem>
 #include <QStyle>
 
-TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text)
-    : QMessageBox(icon, title, text, QMessageBox::Ok)
+TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
+    : QMessageBox(icon, title, text, QMessageBox::Ok, owner)
 {
     setTextFormat(Qt::PlainText);
     setDefaultButton(QMessageBox::Ok);
@@ -26,8 +26,8 @@ void TMessageBox::showEvent(QShowEvent* event)
     CenterOnScreen(*this);
 }
 
-void ShowErrorBox(const QString& title, const QString& text)
+void ShowErrorBox(const QString& title, const QString& text, QWidget* owner)
 {
-    TMessageBox box(QMessageBox::Critical, title, text);
+    TMessageBox box(QMessageBox::Critical, title, text, owner);
     box.exec();
 }

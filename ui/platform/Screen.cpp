@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <optional>
@@ -22,21 +25,40 @@ QWidget& ClientArea(QWidget& window)
     return main != nullptr && main->centralWidget() != nullptr ? *main->centralWidget() : window;
 }
 
-void Cover(QWidget& widget)
+// On Wayland Qt 6.4 animates the theme's hourglass itself, and now and then
+// ends the program doing so (in a cursor frame callback, while a run shows
+// it): there the hourglass is a still picture of the program's own, at the
+// themes' usual size.
+QCursor HourGlass()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return QCursor(Qt::WaitCursor);
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(QPolygonF({{5, 2}, {19, 2}, {12.5, 12}, {19, 22}, {5, 22}, {11.5, 12}}));
+    return QCursor(picture, 12, 12);
+}
+
+void Cover(QWidget& widget, const QCursor& hourGlass)
 {
     covered.emplace_back(&widget, widget.testAttribute(Qt::WA_SetCursor) ? std::optional(widget.cursor()) : std::nullopt);
-    widget.setCursor(Qt::WaitCursor);
+    widget.setCursor(hourGlass);
 }
 
 void CoverClientAreas()
 {
+    const QCursor hourGlass = HourGlass();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         QWidget& client = ClientArea(*window);
-        Cover(client);
+        Cover(client, hourGlass);
         // A widget with a pointer of its own would show it through the hourglass.
         for (QWidget* child : client.findChildren<QWidget*>()) {
             if (!child->isWindow() && child->testAttribute(Qt::WA_SetCursor))
-                Cover(*child);
+                Cover(*child, hourGlass);
         }
     }
 }

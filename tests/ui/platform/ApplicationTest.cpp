@@ -109,6 +109,33 @@ private slots:
         QCOMPARE(shown, QStringList{"Stream read error."});
     }
 
+    // While the main form runs, both kinds of box are its modal dialogs: on
+    // Wayland nothing else tells the compositor which window a box is about.
+    void boxesBelongToTheMainForm()
+    {
+        QWidget form;
+        QList<const QWidget*> owners;
+        QList<Qt::WindowModality> modality;
+        const ModalWatcher watcher([&](QWidget& box) {
+            owners << box.parentWidget();
+            modality << box.windowModality();
+            CloseMessageBox(box);
+        });
+        QTimer::singleShot(0, [&] {
+            Application().RunHandler([&] {
+                ShowMessage("Done!");
+                throw EReadError();
+            });
+            form.close();
+        });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+
+        QCOMPARE(Application().Run(form), 0);
+
+        QCOMPARE(owners, (QList<const QWidget*>{&form, &form}));
+        QCOMPARE(modality, (QList<Qt::WindowModality>{Qt::ApplicationModal, Qt::ApplicationModal}));
+    }
+
     void closeWithNoHandlerEndsLoop()
     {
         QWidget form;

@@ -1,0 +1,245 @@
+"""The driver for Wayland: the Qt window on Qt's Wayland platform in sway,
+read through the accessibility tree as under X (x_driver), and driven with
+the compositor's own input: keys through wtype, the pointer through sway's
+seat commands, screenshots through grim. Where its windows are comes from
+sway's tree; what the program asked of the compositor (which window a
+dialog belongs to, its popups) from the protocol log libwayland writes for
+it (WAYLAND_DEBUG)."""
+
+import contextlib
+import json
+import os
+import re
+import subprocess
+
+import pyatspi
+
+import x_driver
+from driver import SHOTS, TIMEOUT, centre, wait_for
+
+PROGRAM = os.environ["PAIRVANE_PROGRAM"]
+DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
+# Checks of the Qt window itself, and of what only Wayland has.
+SUITES = ("qt_window_test", "wayland_window_test")
+# Tools are clients too; their own protocol log is not wanted.
+TOOLS = {name: value for name, value in os.environ.items() if name != "WAYLAND_DEBUG"}
+MODIFIERS = {"ctrl": "ctrl", "alt": "alt", "shift": "shift", "super": "logo"}
+# Each wtype is a keyboard of its own, whose keymap the client takes with the
+# first key: that key can be lost, so a lone Shift goes first.
+FIRST = ("-k", "Shift_L")
+# Long enough for a check made while a key is down.
+HOLD_MS = 2000
+
+
+def tool(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True, env=TOOLS).stdout
+
+
+def swaymsg(*arguments):
+    return json.loads(tool("swaymsg", "-r", *arguments))
+
+
+def read(path):
+    with open(path, errors="replace") as log:
+        return log.read()
+
+
+def wtype_keys(name):
+    """wtype's arguments for an xdotool-style key: "ctrl+a", "Return"."""
+    *modifiers, key = name.split("+")
+    return ([argument for modifier in modifiers for argument in ("-M", MODIFIERS[modifier])] + ["-k", key]
+            + [argument for modifier in reversed(modifiers) for argument in ("-m", MODIFIERS[modifier])])
+
+
+class ProtocolLog:
+    """The program's toplevels and popups as it asked the compositor for
+    them. Object ids are reused: the log is read in order and only the
+    living objects kept."""
+
+    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
+
+    def __init__(self, path):
+        self.path = path
+
+    def objects(self):
+        toplevels, popups = {}, set()
+        with open(self.path, errors="replace") as log:
+            for line in log:
+                request = self.REQUEST.match(line.rstrip("\n"))
+                if request is None:
+                    continue
+                interface, number, name, arguments = request.groups()
+                if interface == "xdg_surface" and name == "get_toplevel":
+                    toplevels[self.new_id(arguments)] = {"title": None, "parent": None}
+                elif interface == "xdg_surface" and name == "get_popup":
+                    popups.add(self.new_id(arguments))
+                elif interface == "xdg_toplevel" and number in toplevels:
+                    if name == "set_title":
+                        toplevels[number]["title"] = json.loads(arguments)
+                    elif name == "set_parent":
+                        parent = re.search(r"xdg_toplevel@(\d+)", arguments)
+                        toplevels[number]["parent"] = parent and parent.group(1)
+                    elif name == "destroy":
+                        del toplevels[number]
+                elif interface == "xdg_popup" and name == "destroy":
+                    popups.discard(number)
+        return toplevels, popups
+
+    @staticmethod
+    def new_id(arguments):
+        return re.search(r"new id \w+@(\d+)", arguments).group(1)
+
+    def parent_of(self, title):
+        """(True, the title of the parent or None) for a living toplevel of
+        that title; None while there is none."""
+        toplevels, _ = self.objects()
+        for toplevel in toplevels.values():
+            if toplevel["title"] == title:
+                parent = toplevels.get(toplevel["parent"])
+                return True, parent and parent["title"]
+        return None
+
+    def popups(self):
+        return len(self.objects()[1])
+
+
+class WaylandInput:
+    """The input and screen half of the driver, in x_input.XInput's place:
+    sway's seat, tree and outputs, wtype and grim."""
+
+    def __init__(self):
+        self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
+
+    def views(self, pid):
+        """The windows of process pid that sway shows, by title: where each
+        one's content is on the screen."""
+        found = {}
+
+        def walk(node):
+            if node.get("pid") == pid and node.get("visible"):
+                rect, inner = node["rect"], node["window_rect"]
+                found[node["name"]] = (rect["x"] + inner["x"], rect["y"] + inner["y"])
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(swaymsg("-t", "get_tree"))
+        return found
+
+    def shown_windows(self, program):
+        """Its windows' titles, and a popup (a menu, a completion list) as
+        "popup": the compositor's tree holds no popups, the protocol log does."""
+        popups = self.log.popups() if program.poll() is None else 0
+        return list(self.views(program.pid)) + ["popup"] * popups
+
+    def wait_shown(self, kind, title):
+        window = self.wait_window(kind, title)
+        self.wait_active(window)
+        return window
+
+    def screen_size(self):
+        output = next(output for output in swaymsg("-t", "get_outputs") if output["active"])
+        return output["rect"]["width"], output["rect"]["height"]
+
+    def key(self, *names):
+        tool("wtype", *FIRST, *[argument for name in names for argument in wtype_keys(name)])
+
+    def type_text(self, text):
+        tool("wtype", *FIRST, "--", text)
+
+    @contextlib.contextmanager
+    def hold_key(self, name):
+        # The keyboard goes with its wtype: the key is let go by the same one, after a while.
+        held = subprocess.Popen(["wtype", *FIRST, "-P", name, "-s", str(HOLD_MS), "-p", name], env=TOOLS)
+        try:
+            yield
+        finally:
+            held.wait()
+
+    def move_to(self, x, y):
+        tool("swaymsg", "seat", "-", "cursor", "set", str(x), str(y))
+
+    def click_at(self, x, y, times=1):
+        self.move_to(x, y)
+        for _ in range(times):
+            tool("swaymsg", "seat", "-", "cursor", "press", "button1")
+            tool("swaymsg", "seat", "-", "cursor", "release", "button1")
+
+    def click(self, control, times=1):
+        self.click_at(*centre(self.rect(control)), times)
+
+    def screenshot(self, name):
+        tool("grim", os.path.join(SHOTS, name + ".png"))
+
+
+class Driver(WaylandInput, x_driver.Driver):
+    unavailable = {
+        "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
+        "message icon": x_driver.Driver.unavailable["message icon"],
+        "scale": x_driver.Driver.unavailable["scale"],
+        "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
+        "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
+                     "and what the program can say, which window a dialog belongs to, is checked instead",
+    }
+
+    def start(self, folder, arguments, dpi):
+        self.places = {}
+        # The headless compositor has no GPU: Qt's EGL buffers would only be
+        # tried and dropped, and leave a leak of Mesa's for the sanitizers. An
+        # integration that is no plugin leaves Qt the shared memory it paints in.
+        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_QPA_PLATFORM="wayland", QT_WAYLAND_CLIENT_BUFFER_INTEGRATION="shm",
+                           WAYLAND_DEBUG="client")
+        with open(self.log.path, "w") as log:
+            return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
+
+    def extents(self, accessible):
+        """Qt on Wayland knows no place of its windows: it gives places within
+        the window, which sway's tree puts on the screen."""
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        window = accessible
+        while window.parent is not None and window.parent.getRoleName() != "application":
+            window = window.parent
+        x, y = wait_for(f"sway showing '{window.name}'",
+                        lambda: self.views(accessible.get_process_id()).get(window.name))
+        return x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height
+
+    def owner(self, window):
+        # Qt may call a window active before it has asked the compositor for it.
+        return wait_for(f"'{window.name}' in the protocol log", lambda: self.log.parent_of(window.name))[1]
+
+    def open_about(self, window):
+        # A menu closes when the keyboard changes hands, as it does between
+        # two wtype calls: the menu and its item go in one.
+        self.menu_command(window, "about")
+        return self.about()
+
+    def drag_file(self, path, control):
+        """A file dragged from another program's window and dropped on
+        control; the action the drop was given, as that program saw it."""
+        log = os.path.join(SHOTS, "drag-source.log")
+        with open(log, "w") as errors:
+            source = subprocess.Popen([DRAG_SOURCE, path], stdout=subprocess.PIPE, text=True,
+                                      env=dict(TOOLS, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client"), stderr=errors)
+        try:
+            wait_for("the drag source shown", lambda: self.views(source.pid).get("Drag source"))
+            # Out of the way of the program's window, which sway centres as well.
+            tool("swaymsg", f"[pid={source.pid}]", "move", "absolute", "position", "0", "0")
+
+            def in_the_corner():
+                place = self.views(source.pid).get("Drag source")
+                return place if place and max(place) < 100 else None
+
+            x, y = wait_for("the drag source moved", in_the_corner)
+            self.move_to(x + 20, y + 20)
+            tool("swaymsg", "seat", "-", "cursor", "press", "button1")
+            # The pointer moves the drag once the compositor has it.
+            wait_for("the drag started", lambda: "start_drag(" in read(log))
+            self.move_to(*centre(self.rect(control)))
+            # Let go before the target has taken a look at the file, and the drop goes nowhere.
+            wait_for("the target's answer", lambda: '.target("text/uri-list")' in read(log))
+            tool("swaymsg", "seat", "-", "cursor", "release", "button1")
+            return source.communicate(timeout=TIMEOUT)[0].strip()
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
