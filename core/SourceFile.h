@@ -31,14 +31,13 @@ private:
     // Let go once the end is reached, so that a conversion in place can rename over it.
     THandle file_;
 #else
-    // A writer is not kept out: a change is found when the end is reached.
+    // A writer is not kept out: a change is found, by the size and time it left, when the end is reached.
     void CheckUnchanged() const;
 
     FileDescriptor file_;
     struct stat opened_ {};
     // Only a plain file's changes can be told; a block device's and a kernel-made one's cannot.
     bool watched_ = false;
-    FileDescriptor writes_{-1};
 #endif
     std::int64_t length_ = 0;
     std::int64_t read_ = 0;

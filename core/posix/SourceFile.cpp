@@ -3,10 +3,8 @@
 #include "StreamErrors.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -30,23 +28,6 @@ bool MadeAsRead(int file)
 {
     struct statfs info {};
     return ::fstatfs(file, &info) == 0 && (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC);
-}
-
-// Every write to the file, told by the kernel whatever the grain of the file
-// system's clock; none where it cannot be watched (no /proc, no inotify
-// instance left), and then only the size and time compared at the end tell.
-FileDescriptor WatchWrites(int file)
-{
-    FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (watch && ::inotify_add_watch(watch.get(), ("/proc/self/fd/" + std::to_string(file)).c_str(), IN_MODIFY) < 0)
-        return FileDescriptor(-1);
-    return watch;
-}
-
-bool Written(const FileDescriptor& watch)
-{
-    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
-    return watch && ::read(watch.get(), events, sizeof events) > 0;
 }
 
 bool SameTime(const timespec& a, const timespec& b)
@@ -76,11 +57,8 @@ TSourceFile::TSourceFile(const std::string& path)
         if (MadeAsRead(file_.get()))
             return;
         watched_ = true;
-        // Watched before its length and time are taken, so that no write falls between the two.
-        writes_ = WatchWrites(file_.get());
-        if (::fstat(file_.get(), &opened_) != 0)
-            throw EFOpenError(path, errno);
-        length_ = opened_.st_size;
+        opened_ = info;
+        length_ = info.st_size;
         return;
     }
     if (!S_ISBLK(info.st_mode))
@@ -107,12 +85,15 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
     return got;
 }
 
+// Every write and cut sets the modification time. Watching the writes
+// themselves (inotify) would also tell one made in the same tick of the clock
+// as the last before the start, but letting go of a watch costs milliseconds:
+// a sixth of a 16 MiB conversion.
 void TSourceFile::CheckUnchanged() const
 {
     struct stat now {};
     if (watched_
-        && (Written(writes_) || ::fstat(file_.get(), &now) != 0 || now.st_size != opened_.st_size
-            || !SameTime(now.st_mtim, opened_.st_mtim)))
+        && (::fstat(file_.get(), &now) != 0 || now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)))
         throw EReadError("the source changed while it was read");
     if (read_ < length_)
         throw EReadError();

@@ -40,9 +40,9 @@ void WriteAt(const std::string& path, const Bytes& bytes, off_t at)
     ::close(fd);
 }
 
-// Until the file system's clock has moved on from the source's time: a change
-// in the same tick leaves the time as it was, and this suite must see the
-// time change where only the time tells.
+// Until the file system's clock has moved on from the source's time: the
+// program tells a change by the time it leaves, which a change in the same
+// tick as the last one before the run leaves as it was.
 void AfterTheClockMoves(const std::string& source)
 {
     struct stat before {};
@@ -57,64 +57,48 @@ void AfterTheClockMoves(const std::string& source)
     ::unlink(probe.c_str());
 }
 
-// Whether the kernel tells of writes (inotify, through /proc) or only the
-// size and time can, the result matches no version of the source: it is
-// refused, and the old destination stays.
-class SourceChangedDuringTheRun : public testing::TestWithParam<std::tuple<SourceChange, bool>> {};
+// The result would match no version of the source: it is refused, and the old destination stays.
+class SourceChangedDuringTheRun : public testing::TestWithParam<SourceChange> {};
 
 TEST_P(SourceChangedDuringTheRun, FailsAndKeepsTheOldDestination)
 {
-    const auto& [row, procHidden] = GetParam();
-    if (procHidden && !IsRoot())
-        GTEST_SKIP() << "needs root to hide /proc";
     TempFolder folder;
     const std::string source = folder / "in";
     WriteBytes(source, Pattern(3 * Chunk));
     const Bytes old = Pattern(10);
     WriteBytes(folder / "out", old);
-    const std::string expected = "Stream read error: the source changed while it was read";
-
-    const int result = InChild([&] {
-        if (procHidden && !HideProc())
-            return 3;
-        TestPump pump([&] {
-            if (pump.calls == 1) {
-                AfterTheClockMoves(source);
-                row.change(source);
-            }
-        });
-        return ErrorMessage([&] { ConvertFile(source, folder / "out", pump); }) == expected ? 0 : 1;
+    TestPump pump([&] {
+        if (pump.calls == 1) {
+            AfterTheClockMoves(source);
+            GetParam().change(source);
+        }
     });
 
-    ASSERT_NE(result, 3) << "cannot hide /proc";
-    EXPECT_EQ(result, 0) << "converted, or failed with another message";
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(source, folder / "out", pump); }),
+              "Stream read error: the source changed while it was read");
     EXPECT_EQ(ReadBytes(folder / "out"), old);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in", "out"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SourceChangedDuringTheRun,
-    testing::Combine(
-        testing::Values(
-            SourceChange{"Shrinks", [](const std::string& source) { ASSERT_EQ(::truncate(source.c_str(), Chunk + 1), 0); }},
-            SourceChange{"Grows", [](const std::string& source) { WriteBytes(source, Pattern(4 * Chunk + 3)); }},
-            // As cp does: cut to nothing, then written again at the same length.
-            SourceChange{"RewrittenAtTheSameLength",
-                         [](const std::string& source) {
-                             Bytes other = Pattern(3 * Chunk);
-                             std::reverse(other.begin(), other.end());
-                             WriteBytes(source, other);
-                         }},
-            SourceChange{"CutAndGrownBackPastItsLength",
-                         [](const std::string& source) {
-                             ASSERT_EQ(::truncate(source.c_str(), Chunk / 2), 0);
-                             ASSERT_EQ(::truncate(source.c_str(), 4 * Chunk), 0);
-                         }},
-            SourceChange{"WrittenWhereNotYetRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 2 * Chunk); }},
-            SourceChange{"WrittenWhereAlreadyRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 0); }}),
-        testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<SourceChange, bool>>& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_ProcHidden" : "");
-    });
+    testing::Values(
+        SourceChange{"Shrinks", [](const std::string& source) { ASSERT_EQ(::truncate(source.c_str(), Chunk + 1), 0); }},
+        SourceChange{"Grows", [](const std::string& source) { WriteBytes(source, Pattern(4 * Chunk + 3)); }},
+        // As cp does: cut to nothing, then written again at the same length.
+        SourceChange{"RewrittenAtTheSameLength",
+                     [](const std::string& source) {
+                         Bytes other = Pattern(3 * Chunk);
+                         std::reverse(other.begin(), other.end());
+                         WriteBytes(source, other);
+                     }},
+        SourceChange{"CutAndGrownBackPastItsLength",
+                     [](const std::string& source) {
+                         ASSERT_EQ(::truncate(source.c_str(), Chunk / 2), 0);
+                         ASSERT_EQ(::truncate(source.c_str(), 4 * Chunk), 0);
+                     }},
+        SourceChange{"WrittenWhereNotYetRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 2 * Chunk); }},
+        SourceChange{"WrittenWhereAlreadyRead", [](const std::string& source) { WriteAt(source, {9, 9, 9}, 0); }}),
+    [](const testing::TestParamInfo<SourceChange>& info) { return info.param.name; });
 
 // Another program's read, and a change of its rights, change nothing of its content.
 TEST(ConvertFile, SourceReadOrChmodedMeanwhileConverts)

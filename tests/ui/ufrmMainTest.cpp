@@ -401,7 +401,8 @@ private slots:
         const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
         QMetaObject::invokeMethod(qApp, [&] {
             if (sourceChanged) {
-                WriteFile(window.Path("in.rom"), QByteArray(source.size(), 'b'));
+                // Of another length, which tells at once, whatever the clock's tick.
+                WriteFile(window.Path("in.rom"), QByteArray(source.size() + 2, 'b'));
                 return;
             }
             WriteFile(window.Path("other.bin"), "other");
