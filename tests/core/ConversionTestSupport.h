@@ -32,3 +32,11 @@ public:
 private:
     std::function<void()> onCall_;
 };
+
+// Nothing is due between chunks; a wait on a pipe or device is given up at its third slice.
+class GivingUpPump final : public TPump {
+public:
+    void operator()() override {}
+    bool GiveUpWaiting() override { return ++waits == 3; }
+    int waits = 0;
+};

@@ -315,12 +315,7 @@ TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     const int idleReader = ::open((folder / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(idleReader, 0);
-    class GivingUp final : public TPump {
-    public:
-        void operator()() override {}
-        bool GiveUpWaiting() override { return ++waits == 3; }
-        int waits = 0;
-    } pump;
+    GivingUpPump pump;
 
     const int result = InChild([&] {
         ::alarm(10);

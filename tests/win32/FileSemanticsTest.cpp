@@ -379,12 +379,7 @@ TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
     TempFolder folder;
     WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
     TestIdlePipe pipe(std::chrono::seconds(30));
-    class GivingUp final : public TPump {
-    public:
-        void operator()() override {}
-        bool GiveUpWaiting() override { return ++waits == 3; }
-        int waits = 0;
-    } pump;
+    GivingUpPump pump;
 
     const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
 
