@@ -122,7 +122,7 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 check "Ctrl+C: caught while writing" 1 "$(ls -a interrupted | grep -c '^\.pairvane-')"
-pkill -INT -f 'ctrl-c\.rom'
+kill -INT "$converting"
 wait "$converting"
 check "Ctrl+C: the old file whole, nothing beside it" "ctrl-c.rom out.bin old" "$(ls -A interrupted | tr '\n' ' ')$(cat interrupted/out.bin)"
 rm -rf interrupted
