@@ -1,5 +1,5 @@
-#include "platform/Application.h"
-#include "platform/Display.h"
+#include "Application.h"
+#include "Display.h"
 #include "ufrmMain.h"
 
 #include "StandardDescriptors.h"

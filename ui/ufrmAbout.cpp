@@ -1,8 +1,8 @@
 #include "ufrmAbout.h"
 #include "ui_ufrmAbout.h"
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

@@ -1,9 +1,9 @@
 #include "ufrmMain.h"
 #include "ui_ufrmMain.h"
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "Application.h"
+#include "Dialogs.h"
+#include "Forms.h"
 #include "MessagePump.h"
 #include "Screen.h"
 #include "FileDrop.h"

@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "platform/Forms.h"
+#include "Forms.h"
 #include "Screen.h"
 #include "ufrmAbout.h"
 #include "ufrmMain.h"

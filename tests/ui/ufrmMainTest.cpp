@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
-#include "platform/Forms.h"
-#include "platform/MessageBox.h"
+#include "Forms.h"
+#include "MessageBox.h"
 #include "Screen.h"
 #include "ufrmMain.h"
 

@@ -4,7 +4,7 @@
 #include "WindowsTestSupport.h"
 
 #include "ControlIds.h"
-#include "platform/Application.h"
+#include "Application.h"
 #include "ufrmAbout.h"
 #include "ufrmMain.h"
 

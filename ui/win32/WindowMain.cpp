@@ -1,6 +1,6 @@
 #include "WindowMain.h"
 
-#include "platform/Application.h"
+#include "Application.h"
 #include "ufrmMain.h"
 
 #include "FullPath.h"

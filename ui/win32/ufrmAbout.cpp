@@ -1,7 +1,7 @@
 #include "ufrmAbout.h"
 
 #include "ControlIds.h"
-#include "platform/Application.h"
+#include "Application.h"
 
 #include "win32/WideText.h"
 

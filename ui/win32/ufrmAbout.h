@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Forms.h"
+#include "Forms.h"
 
 // Help > About...: the program's title, what it does, its version and who made it.
 class TfrmAbout final : public TForm {

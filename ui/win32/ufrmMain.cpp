@@ -1,7 +1,7 @@
 #include "ufrmMain.h"
 
 #include "ControlIds.h"
-#include "platform/Application.h"
+#include "Application.h"
 #include "ufrmAbout.h"
 
 #include "MessagePump.h"

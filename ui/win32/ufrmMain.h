@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "Dialogs.h"
+#include "Forms.h"
 
 #include <shellapi.h>
 

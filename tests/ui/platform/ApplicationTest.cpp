@@ -1,7 +1,7 @@
 #include "../UiTestSupport.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "Dialogs.h"
+#include "Forms.h"
 #include "MessagePump.h"
 #include "Screen.h"
 
