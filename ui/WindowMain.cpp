@@ -1,29 +1,21 @@
+#include "WindowMain.h"
+
 #include "Application.h"
-#include "Display.h"
 #include "ufrmMain.h"
 
-#include "StandardDescriptors.h"
-
-#include <QTimer>
-
 #include <cstdio>
+#include <stdexcept>
 
-// Started by the program itself, with the full path of the file chosen at start, if any.
-int main(int argc, char** argv)
+int RunWindow(const std::string& source)
 {
-    ReserveStandardDescriptors();
-    // Without a display Qt would abort with a core dump.
-    if (!DisplayReachable()) {
-        std::fputs("pairvane: cannot open the window: no display (use --convert to convert from a terminal)\n", stderr);
+    try {
+        TApplication application;
+        TfrmMain frmMain;
+        if (!source.empty())
+            frmMain.OpenSourceWhenShown(source);
+        return application.Run(frmMain);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "pairvane: %s\n", error.what());
         return 1;
     }
-    // The arguments are read; Qt is given only the program's name.
-    int qtArgc = 1;
-    TApplication application(qtArgc, argv);
-    TfrmMain frmMain;
-    if (argc > 1) {
-        const QByteArray path(argv[1]);
-        QTimer::singleShot(0, &frmMain, [&frmMain, path] { frmMain.OpenSourceFromCommandLine(path); });
-    }
-    return application.Run(frmMain);
 }

@@ -1,27 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "Forms.h"
 
-#include <memory>
-
-namespace Ui {
-class TfrmAbout;
-}
-
-// The program's title, a line of description, its version and a credit.
-class TfrmAbout : public QDialog {
-    Q_OBJECT
-
+// Help > About...: the program's title, what it does, its version and who made it.
+class TfrmAbout final : public TForm {
 public:
-    explicit TfrmAbout(QWidget* owner);
-    ~TfrmAbout() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    explicit TfrmAbout(TForm& owner);
 
 private:
-    void btnOKClick();
+    static const TFormDescription& Description();
 
-    std::unique_ptr<Ui::TfrmAbout> ui;
+    void btnOKClick();
 };

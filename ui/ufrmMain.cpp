@@ -1,174 +1,130 @@
 #include "ufrmMain.h"
-#include "ui_ufrmMain.h"
 
 #include "Application.h"
 #include "Dialogs.h"
-#include "Forms.h"
 #include "MessagePump.h"
 #include "Screen.h"
-#include "FileDrop.h"
 #include "Texts.h"
 #include "ufrmAbout.h"
 
 #include "BuildDestName.h"
 #include "ConvertFile.h"
 
-#include <QFile>
-#include <QFileDialog>
-#include <QLayout>
-#include <QShowEvent>
-
-#include <stdexcept>
+#include <memory>
+#include <vector>
 
 namespace {
 
-std::string PathFromText(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
-
-QString TextFromPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 // One conversion at a time: while one runs, nothing may start another or
-// change where it goes. The fields stay selectable; the menu stays live.
+// change where it goes. The fields stay selectable; the menu stays live. A
+// disabled button gives the focus away; it comes back.
 class TConversionLock {
 public:
-    TConversionLock(Ui::TfrmMain& ui, QWidget& form) : ui_(ui), form_(form) { Lock(true); }
-    ~TConversionLock() { Lock(false); }
+    TConversionLock(TForm& form, std::vector<TButton*> buttons, std::vector<TEdit*> fields)
+        : form_(form), buttons_(std::move(buttons)), fields_(std::move(fields)), focus_(form.ActiveControl())
+    {
+        Lock(true);
+    }
+    ~TConversionLock()
+    {
+        Lock(false);
+        if (focus_ != nullptr)
+            form_.SetActiveControl(*focus_);
+    }
     TConversionLock(const TConversionLock&) = delete;
     TConversionLock& operator=(const TConversionLock&) = delete;
 
 private:
     void Lock(bool locked)
     {
-        ui_.btnGo->setEnabled(!locked);
-        ui_.sbSource->setEnabled(!locked);
-        ui_.sbDest->setEnabled(!locked);
-        ui_.edtSource->setReadOnly(locked);
-        ui_.edtDest->setReadOnly(locked);
-        form_.setAcceptDrops(!locked);
-        ui_.edtDest->setAcceptDrops(!locked);
+        for (TButton* button : buttons_)
+            button->SetEnabled(!locked);
+        for (TEdit* field : fields_)
+            field->SetReadOnly(locked);
+        form_.SetAcceptDrops(!locked);
     }
 
-    Ui::TfrmMain& ui_;
-    QWidget& form_;
+    TForm& form_;
+    std::vector<TButton*> buttons_;
+    std::vector<TEdit*> fields_;
+    TControl* focus_;
 };
 
 }
 
-TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent)
-    , ui(std::make_unique<Ui::TfrmMain>())
-    , dlgSource(new QFileDialog(this, QString::fromUtf8(SourceDialogTitle)))
-    , dlgDest(new QFileDialog(this, QString::fromUtf8(DestDialogTitle)))
+TfrmMain::TfrmMain()
+    : TForm(Description(), nullptr)
+    , edtSource(FindComponent<TEdit>("edtSource"))
+    , edtDest(FindComponent<TEdit>("edtDest"))
+    , sbSource(FindComponent<TButton>("sbSource"))
+    , sbDest(FindComponent<TButton>("sbDest"))
+    , btnGo(FindComponent<TButton>("btnGo"))
+    , dlgSource(FindComponent<TFileDialog>("dlgSource"))
+    , dlgDest(FindComponent<TFileDialog>("dlgDest"))
 {
-    ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    ScaleToTextHeight(*ui->clientArea);
-    FitLabelsToText(*ui->clientArea);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    ui->edtSource->setFocus();
-
-    // A name that does not exist yet may be chosen; loading it tells.
-    dlgSource->setFileMode(QFileDialog::AnyFile);
-    dlgSource->setAcceptMode(QFileDialog::AcceptOpen);
-    // One entry, shown as "All Files", that lists every file.
-    dlgSource->setOption(QFileDialog::HideNameFilterDetails);
-    dlgSource->setNameFilter(QStringLiteral("All Files (*)"));
-    dlgDest->setAcceptMode(QFileDialog::AcceptSave);
-    dlgDest->setOption(QFileDialog::DontConfirmOverwrite);
-    // One entry labelled "*.*" that lists every file, with or without a full stop.
-    dlgDest->setOption(QFileDialog::HideNameFilterDetails);
-    dlgDest->setNameFilter(QStringLiteral("*.* (*)"));
-
-    ConnectHandler(ui->sbSource, &QToolButton::clicked, this, &TfrmMain::sbSourceClick);
-    ConnectHandler(ui->sbDest, &QToolButton::clicked, this, &TfrmMain::sbDestClick);
-    ConnectHandler(ui->btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
-    ConnectHandler(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
-    ConnectHandler(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
-
-    // A file dropped on the window is a source chosen; on the destination field, a destination.
-    new TFileDrop(*this, [this](const QString& path) { OpenSource(path); });
-    new TFileDrop(*ui->edtDest, [this](const QString& path) { ui->edtDest->setText(path); });
 }
 
-TfrmMain::~TfrmMain() = default;
-
-void TfrmMain::showEvent(QShowEvent* event)
+void TfrmMain::OpenSourceWhenShown(const std::string& path)
 {
-    // Placed when shown, once the size with the menu bar and the frame are known.
-    if (!event->spontaneous())
-        CenterOnScreen(*this);
-    QMainWindow::showEvent(event);
+    Queue([this, path] { SourceChosen(path); });
 }
 
 void TfrmMain::sbSourceClick()
 {
-    if (const std::optional<QString> chosen = ChooseFile(*dlgSource))
-        SourceChosen(*chosen);
+    if (dlgSource.Execute())
+        SourceChosen(dlgSource.FileName());
 }
 
-void TfrmMain::OpenSource(const QString& path)
+void TfrmMain::FormDropFile(const std::string& path)
 {
-    Application().RunHandler([&] { SourceChosen(path); });
+    SourceChosen(path);
 }
 
-void TfrmMain::OpenSourceFromCommandLine(const QByteArray& path)
+void TfrmMain::SourceChosen(const std::string& path)
 {
-    Application().RunHandler([&] {
-        const QString shown = QFile::decodeName(path);
-        // Qt reads names as UTF-8: any other name would come back as another file's.
-        if (QFile::encodeName(shown) != path)
-            throw std::runtime_error("The window cannot show the name \"" + shown.toStdString()
-                                     + "\": it is not valid UTF-8. Convert the file from a terminal with pairvane --convert.");
-        SourceChosen(shown);
-    });
-}
-
-void TfrmMain::SourceChosen(const QString& path)
-{
-    ui->edtSource->setText(path);
-    ui->edtDest->setText(TextFromPath(BuildDestName(PathFromText(path))));
+    edtSource.SetText(path);
+    edtDest.SetText(BuildDestName(path));
 
     // Read through once so that a file that cannot be read says so now, not at Go.
-    CheckReadable(PathFromText(ui->edtSource->text()));
+    CheckReadable(edtSource.Text());
     TScreen::SetCursor(crDefault);
 }
 
 void TfrmMain::sbDestClick()
 {
-    if (const std::optional<QString> chosen = ChooseFile(*dlgDest))
-        ui->edtDest->setText(*chosen);
+    if (dlgDest.Execute())
+        edtDest.SetText(dlgDest.FileName());
+}
+
+void TfrmMain::edtDestDropFile(const std::string& path)
+{
+    edtDest.SetText(path);
 }
 
 void TfrmMain::btnGoClick()
 {
-    if (ui->edtSource->text().isEmpty() || ui->edtDest->text().isEmpty()) {
-        ShowMessage(QString::fromUtf8(EmptyFieldsText));
+    if (edtSource.Text().empty() || edtDest.Text().empty()) {
+        ShowMessage(EmptyFieldsText);
         return;
     }
 
     {
-        const TConversionLock lock(*ui, *this);
+        const TConversionLock lock(*this, {&btnGo, &sbSource, &sbDest}, {&edtSource, &edtDest});
         const THourGlass hourGlass;
         TMessagePump pump(Application());
-        ConvertFile(PathFromText(ui->edtSource->text()), PathFromText(ui->edtDest->text()), pump);
+        ConvertFile(edtSource.Text(), edtDest.Text(), pump);
     }
     // Shown over controls that answer again.
-    ShowMessage(QString::fromUtf8(DoneText));
+    ShowMessage(DoneText);
 }
 
 void TfrmMain::mnuExitClick()
 {
-    close();
+    Close();
 }
 
 void TfrmMain::mnuAboutClick()
 {
-    const auto about = std::make_unique<TfrmAbout>(this);
-    Application().ShowModal(*about);
+    const auto about = std::make_unique<TfrmAbout>(*this);
+    about->ShowModal();
 }

@@ -1,43 +1,38 @@
 #pragma once
 
-#include <QMainWindow>
+#include "Forms.h"
 
-#include <memory>
-
-class QFileDialog;
-
-namespace Ui {
-class TfrmMain;
-}
+#include <string>
 
 // The working window: a source and a destination path, and Go.
-class TfrmMain : public QMainWindow {
-    Q_OBJECT
-
+class TfrmMain final : public TForm {
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override;
+    TfrmMain();
 
-    // As if the path had been chosen in the source dialog; a failure to load it is shown.
-    void OpenSource(const QString& path);
-    // The same for a path given to the program, as its bytes: one whose name the
-    // window cannot show is refused, pointing to the terminal's conversion.
-    void OpenSourceFromCommandLine(const QByteArray& path);
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    // As if the path had been chosen in the source dialog, once the loop runs;
+    // a failure to load it is shown.
+    void OpenSourceWhenShown(const std::string& path);
 
 private:
+    static const TFormDescription& Description();
+
     void sbSourceClick();
     void sbDestClick();
     void btnGoClick();
     void mnuExitClick();
     void mnuAboutClick();
+    // A file dropped on the window is a source chosen; on the destination field, a destination.
+    void FormDropFile(const std::string& path);
+    void edtDestDropFile(const std::string& path);
 
-    // What choosing a source does once its name is known, whether from the dialog or a drop.
-    void SourceChosen(const QString& path);
+    // What choosing a source does once its name is known, whether from the dialog, a drop or the start.
+    void SourceChosen(const std::string& path);
 
-    std::unique_ptr<Ui::TfrmMain> ui;
-    QFileDialog* dlgSource;
-    QFileDialog* dlgDest;
+    TEdit& edtSource;
+    TEdit& edtDest;
+    TButton& sbSource;
+    TButton& sbDest;
+    TButton& btnGo;
+    TFileDialog& dlgSource;
+    TFileDialog& dlgDest;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application.h"
 #include "Pump.h"
 
 #include <chrono>
@@ -7,12 +8,10 @@
 // The conversion's pump in the window: between chunks it lets the window
 // repaint and answer, at most every 10 ms, since a real dispatch costs
 // microseconds even with nothing queued. A wait on a pipe or device that takes
-// nothing is given up once the user has asked to end. The application is the
-// platform's: anything with ProcessMessages() and Terminated().
-template <typename Application>
+// nothing is given up once the user has asked to end.
 class TMessagePump final : public TPump {
 public:
-    explicit TMessagePump(Application& application) : application_(application) {}
+    explicit TMessagePump(TApplication& application) : application_(application) {}
 
     void operator()() override
     {
@@ -31,7 +30,7 @@ public:
 private:
     static constexpr std::chrono::milliseconds DispatchInterval{10};
 
-    Application& application_;
+    TApplication& application_;
     // Long ago: the first call dispatches whatever is queued.
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

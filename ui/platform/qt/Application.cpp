@@ -1,66 +1,104 @@
 #include "Application.h"
 
+#include "Display.h"
+#include "Forms.h"
 #include "MessageBox.h"
+#include "NativeApplication.h"
+#include "NativeForm.h"
+#include "QtText.h"
 #include "Screen.h"
 
 #include "StreamErrors.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QFileInfo>
 #include <QIcon>
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+#include <stdexcept>
+
+namespace {
+
+TApplication* instance = nullptr;
+
+// Qt is given only the program's name: the program reads its arguments itself.
+int argumentCount = 1;
+char programName[] = "pairvane";
+char* qtArguments[] = {programName, nullptr};
+
+// Without a display Qt would abort with a core dump.
+int& CheckedArgumentCount()
+{
+    if (!DisplayReachable())
+        throw std::runtime_error("cannot open the window: no display (use --convert to convert from a terminal)");
+    return argumentCount;
+}
+
+}
+
+TNativeApplication::TNativeApplication()
+    : QApplication(CheckedArgumentCount(), qtArguments)
 {
     // The program's own icon, for every window; the desktop entry names the same.
     setWindowIcon(QIcon(QStringLiteral(":/pairvane.svg")));
     setDesktopFileName(QStringLiteral("org.pairvane.Pairvane"));
 }
 
-QString TApplication::Title() const
+void TNativeApplication::Watch(QWidget* mainWindow)
 {
-    return TitleFromExecutable(applicationFilePath());
+    if (mainWindow_ != nullptr)
+        mainWindow_->removeEventFilter(this);
+    mainWindow_ = mainWindow;
+    if (mainWindow_ != nullptr)
+        mainWindow_->installEventFilter(this);
 }
 
-int TApplication::Run(QWidget& mainForm)
+bool TNativeApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainWindow_ && event->type() == QEvent::Close && !Application().MayCloseMainForm()) {
+        event->ignore();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+TApplication::TApplication()
+    : native_(std::make_unique<TNativeApplication>())
+{
+    instance = this;
+}
+
+TApplication::~TApplication()
+{
+    instance = nullptr;
+}
+
+std::string TApplication::Title() const
+{
+    return TitleFromFileName(FromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+}
+
+int TApplication::Run(TForm& mainForm)
 {
     mainForm_ = &mainForm;
     RequestMet();
-    mainForm.installEventFilter(this);
-    mainForm.show();
-    const int result = exec();
-    mainForm.removeEventFilter(this);
+    native_->Watch(&mainForm.Native().Window());
+    mainForm.Native().Window().show();
+    const int result = QApplication::exec();
+    native_->Watch(nullptr);
     mainForm_ = nullptr;
     return result;
 }
 
 void TApplication::ProcessMessages()
 {
-    processEvents(QEventLoop::AllEvents);
-}
-
-int TApplication::ShowModal(QDialog& dialog)
-{
-    if (Terminated())
-        return QDialog::Rejected;
-    const TDefaultCursorWhileOpen defaultCursor;
-    return dialog.exec();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::ShowException(const std::exception& error)
 {
     const TDefaultCursorWhileOpen defaultCursor;
-    ShowErrorBox(Title(), QString::fromLocal8Bit(ErrorDisplayText(error.what())), mainForm_);
-}
-
-bool TApplication::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == mainForm_ && event->type() == QEvent::Close && !MayEndNow()) {
-        event->ignore();
-        return true;
-    }
-    return QApplication::eventFilter(watched, event);
+    ShowErrorBox(ToQString(Title()), QString::fromLocal8Bit(ErrorDisplayText(error.what())),
+                 mainForm_ != nullptr ? &mainForm_->Native().Window() : nullptr);
 }
 
 void TApplication::EndNow()
@@ -70,11 +108,10 @@ void TApplication::EndNow()
 
 TApplication& Application()
 {
-    return *static_cast<TApplication*>(QCoreApplication::instance());
+    return *instance;
 }
 
-QString TitleFromExecutable(const QString& executablePath)
+std::string LowerCase(const std::string& text)
 {
-    const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
-    return name.left(1) + name.mid(1).toLower();
+    return FromQString(ToQString(text).toLower());
 }

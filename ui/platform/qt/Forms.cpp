@@ -1,65 +1,66 @@
 #include "Forms.h"
 
-#include <QFontMetrics>
-#include <QLabel>
-#include <QScreen>
+#include "Application.h"
+#include "NativeForm.h"
+#include "QtText.h"
+#include "Screen.h"
+
+#include <QDialog>
 #include <QWidget>
 
-#include <cmath>
-
-namespace {
-
-int Scaled(int value, double ratio)
+TForm::TForm(const TFormDescription& description, TForm* owner)
+    : native_(std::make_unique<TNativeForm>(*this, description, owner))
 {
-    return static_cast<int>(std::lround(value * ratio));
 }
 
-void CenterOn(QWidget& window, QPoint centre)
+TForm::~TForm() = default;
+
+TComponent* TForm::Find(std::string_view name) const
 {
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(centre);
-    window.move(frame.topLeft());
+    return native_->Find(name);
 }
 
+std::string TForm::Caption() const
+{
+    return FromQString(native_->Window().windowTitle());
 }
 
-void ScaleToTextHeight(QWidget& clientArea)
+TControl* TForm::ActiveControl() const
 {
-    const int textHeight = QFontMetrics(clientArea.font()).height();
-    const double ratio = static_cast<double>(textHeight) / DesignTextHeight;
-    if (textHeight != DesignTextHeight) {
-        for (QWidget* control : clientArea.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const QRect place = control->geometry();
-            control->setGeometry(Scaled(place.x(), ratio), Scaled(place.y(), ratio), Scaled(place.width(), ratio),
-                                 Scaled(place.height(), ratio));
-            auto* label = qobject_cast<QLabel*>(control);
-            if (label != nullptr && label->testAttribute(Qt::WA_SetFont)) {
-                QFont font = label->font();
-                font.setPointSizeF(font.pointSizeF() * ratio);
-                label->setFont(font);
-            }
-        }
-    }
-    clientArea.setFixedSize(Scaled(clientArea.width(), ratio), Scaled(clientArea.height(), ratio));
+    return native_->ControlOf(native_->Window().focusWidget());
 }
 
-void FitLabelsToText(QWidget& clientArea)
+void TForm::SetActiveControl(TControl& control)
 {
-    for (QLabel* label : clientArea.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label->wordWrap())
-            label->resize(label->width(), label->heightForWidth(label->width()));
-        else
-            label->resize(label->sizeHint());
+    for (QWidget* widget : native_->ClientArea().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (native_->ControlOf(widget) == &control)
+            widget->setFocus();
     }
 }
 
-void CenterOnScreen(QWidget& window)
+void TForm::SetAcceptDrops(bool accept)
 {
-    if (const QScreen* screen = window.screen())
-        CenterOn(window, screen->availableGeometry().center());
+    native_->SetAcceptDrops(accept);
 }
 
-void CenterOver(QWidget& window, const QWidget& owner)
+void TForm::Close()
 {
-    CenterOn(window, owner.frameGeometry().center());
+    native_->Window().close();
+}
+
+void TForm::ShowModal()
+{
+    if (Application().Terminated())
+        return;
+    auto* dialog = qobject_cast<QDialog*>(&native_->Window());
+    if (dialog == nullptr)
+        throw std::logic_error("only a form with an owner is shown modally");
+    const TDefaultCursorWhileOpen defaultCursor;
+    dialog->exec();
+}
+
+void TForm::Queue(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(
+        &native_->Window(), [call = std::move(call)] { Application().RunHandler(call); }, Qt::QueuedConnection);
 }

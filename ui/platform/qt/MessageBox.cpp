@@ -1,8 +1,7 @@
 #include "MessageBox.h"
 
-#include "Forms.h"
-
 #include <QGridLayout>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 
@@ -23,7 +22,11 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, Q
 void TMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    CenterOnScreen(*this);
+    if (const QScreen* shownOn = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shownOn->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void ShowErrorBox(const QString& title, const QString& text, QWidget* owner)

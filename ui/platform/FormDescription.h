@@ -1,0 +1,95 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+class TForm;
+
+// A form's handlers, bound in its description and called with the form.
+using TNotifyEvent = void (TForm::*)();
+using TDropFileEvent = void (TForm::*)(const std::string& path);
+
+template <typename Form>
+constexpr TNotifyEvent Handler(void (Form::*handler)())
+{
+    return static_cast<TNotifyEvent>(handler);
+}
+
+template <typename Form>
+constexpr TDropFileEvent Handler(void (Form::*handler)(const std::string&))
+{
+    return static_cast<TDropFileEvent>(handler);
+}
+
+// A main window with a fixed single border, or a small tool window.
+enum class TBorderStyle { Single, ToolWindow };
+// Where a form opens: centred on the screen, or over the form that owns it.
+enum class TPosition { ScreenCenter, OwnerFormCenter };
+enum class TColor { WindowText, Gray };
+// Speed buttons take no focus and are not in the tab order; edit boxes and buttons are.
+enum class TControlKind { Label, Edit, Button, SpeedButton };
+enum class TFileDialogKind { Open, Save };
+
+// Places and sizes are in pixels at 96 pixels per inch with a 13-pixel text
+// height: each form scales them to the text height its screen gives.
+constexpr int DesignTextHeight = 13;
+
+struct TBounds {
+    int left, top, width, height;
+    bool operator==(const TBounds&) const = default;
+};
+
+struct TFontDescription {
+    const char* name;
+    int height; // in pixels at 96 pixels per inch, negative for the characters' height without their leading
+};
+
+struct TControlDescription {
+    const char* name;
+    TControlKind kind;
+    TBounds bounds;
+    const char* text = "";
+    // A label's font of its own, of the form's font name, and its colour. A label
+    // takes the size of its text; a wrapping one keeps its width.
+    int fontHeight = 0;
+    TColor color = TColor::WindowText;
+    bool wordWrap = false;
+    // The edit box a label names, for screen readers.
+    const char* focusControl = nullptr;
+    // What a button whose text does not say it does, as a tool tip and for screen readers.
+    const char* hint = nullptr;
+    TNotifyEvent onClick = nullptr;
+    // A single local file dropped on an edit box; other drops are refused.
+    TDropFileEvent onDropFile = nullptr;
+};
+
+// A drop-down menu of the menu bar when it has no parent, else an item of the one named.
+struct TMenuItemDescription {
+    const char* name;
+    const char* caption;
+    const char* parent = nullptr;
+    TNotifyEvent onClick = nullptr;
+};
+
+struct TFileDialogDescription {
+    const char* name;
+    TFileDialogKind kind;
+    const char* title;
+    // As "label|pattern|label|pattern"; a label with no pattern lists every file.
+    const char* filter;
+};
+
+// What a form is made of: its window, its controls in tab order, its menu and its dialogs.
+struct TFormDescription {
+    const char* name;
+    const char* caption;
+    TBorderStyle borderStyle;
+    TPosition position;
+    int clientWidth, clientHeight;
+    TFontDescription font;
+    std::span<const TControlDescription> controls;
+    std::span<const TMenuItemDescription> menu = {};
+    std::span<const TFileDialogDescription> dialogs = {};
+    // A single local file dropped anywhere else on the form.
+    TDropFileEvent onDropFile = nullptr;
+};
