@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "ufrmMain.h"
 
+#include "FullPath.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -11,8 +13,9 @@ int RunWindow(const std::string& source)
     try {
         TApplication application;
         TfrmMain frmMain;
+        // Taken against the folder the program started in, and shown so.
         if (!source.empty())
-            frmMain.OpenSourceWhenShown(source);
+            frmMain.OpenSourceWhenShown(FullPath(source));
         return application.Run(frmMain);
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "pairvane: %s\n", error.what());
