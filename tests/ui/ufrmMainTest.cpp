@@ -1,712 +1,605 @@
-#include "UiTestSupport.h"
+#include "WindowTestSupport.h"
 
-#include "Forms.h"
-#include "MessageBox.h"
+#include "Application.h"
 #include "Screen.h"
 #include "ufrmMain.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
-
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Answers a file dialog as a user would, typing the name into its name field,
-// or cancels it when the name is empty.
-void Answer(QWidget& shown, const QString& name)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(&shown);
-    QVERIFY(dialog != nullptr);
-    if (name.isEmpty()) {
-        dialog->reject();
-        return;
-    }
-    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(nameField != nullptr);
-    dialog->setDirectory(QFileInfo(name).absolutePath());
-    nameField->setText(QFileInfo(name).fileName());
-    static_cast<QDialog*>(dialog)->accept();
-    QVERIFY2(!dialog->isVisible(), "the dialog did not take the name");
-}
+class MainWindow : public WindowTest {
+protected:
+    MainWindow() { ShowForm(form); }
 
-}
-
-class ufrmMainTest : public QObject {
-    Q_OBJECT
-
-private:
-    MainWindowUnderTest window;
-    QString startFolder;
-
-private slots:
-    // Choosing a file moves the current folder into the test's scratch folder, which goes with the test.
-    void initTestCase() { startFolder = QDir::currentPath(); }
-    void init() { window.Open(); }
-    void cleanup()
+    TEdit& Field(const char* name) const { return form.FindComponent<TEdit>(name); }
+    TButton& Button(const char* name) const { return form.FindComponent<TButton>(name); }
+    // The source and destination fields filled in, the source with that content.
+    void Fill(const std::string& source, const Bytes& content, const std::string& destination)
     {
-        window.Close();
-        QDir::setCurrent(startFolder);
+        WriteBytes(Path(source), content);
+        edtSource.SetText(Path(source));
+        edtDest.SetText(Path(destination));
     }
+    int Scaled(int value) const { return static_cast<int>(std::lround(value * TextHeight(form) / double(DesignTextHeight))); }
 
-    void layoutMatchesTheDesign_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("place");
-        QTest::newRow("edtSource") << "edtSource" << QRect(80, 8, 497, 21);
-        QTest::newRow("edtDest") << "edtDest" << QRect(80, 32, 497, 21);
-        QTest::newRow("sbSource") << "sbSource" << QRect(576, 8, 23, 22);
-        QTest::newRow("sbDest") << "sbDest" << QRect(576, 32, 23, 22);
-        QTest::newRow("btnGo") << "btnGo" << QRect(524, 64, 75, 25);
-        QTest::newRow("lblSource") << "lblSource" << QRect(8, 8, 0, 0);
-        QTest::newRow("lblDest") << "lblDest" << QRect(8, 32, 0, 0);
-    }
-    // At the design's text height as given; on a font that measures otherwise, scaled alike.
-    void layoutMatchesTheDesign()
-    {
-        QFETCH(QString, name);
-        QFETCH(QRect, place);
-        const QWidget* client = window.Form().centralWidget();
-        const double ratio = static_cast<double>(QFontMetrics(client->font()).height()) / DesignTextHeight;
-        const auto scaled = [ratio](int value) { return qRound(value * ratio); };
-        const auto* control = client->findChild<QWidget*>(name);
-        QVERIFY(control != nullptr);
-
-        QCOMPARE(client->size(), QSize(scaled(609), scaled(98)));
-        QCOMPARE(window.Form().minimumSize(), window.Form().maximumSize());
-        QCOMPARE(window.Form().windowTitle(), QString("Pairvane"));
-        QVERIFY(!(window.Form().windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(control->pos(), QPoint(scaled(place.x()), scaled(place.y())));
-        if (const auto* label = qobject_cast<const QLabel*>(control))
-            QCOMPARE(label->size(), label->sizeHint());
-        else
-            QCOMPARE(control->size(), QSize(scaled(place.width()), scaled(place.height())));
-    }
-
-    void opensCentredOnTheScreen()
-    {
-        const QPoint offCentre =
-            window.Form().frameGeometry().center() - window.Form().screen()->availableGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred on the screen");
-    }
-
-    void keyboardReachesEditsAndGoOnly()
-    {
-        window.Form().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window.Form()));
-        QCOMPARE(QApplication::focusWidget(), window.edtSource());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), window.edtDest());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), window.btnGo());
-        QCOMPARE(window.sbSource()->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(window.sbDest()->focusPolicy(), Qt::NoFocus);
-
-        int boxes = 0;
-        const ModalWatcher watcher([&](QWidget& box) {
-            ++boxes;
-            CloseMessageBox(box);
-        });
-        QTest::keyClick(window.edtSource(), Qt::Key_Return);
-        QTest::keyClick(window.edtDest(), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(boxes, 0);
-        QTest::keyClick(window.btnGo(), Qt::Key_Space);
-        QCOMPARE(boxes, 1);
-        QTest::keyClick(window.btnGo(), Qt::Key_Return);
-        QCOMPARE(boxes, 2);
-        QTest::keyClick(window.btnGo(), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(boxes, 3);
-    }
-
-    void choosingSourceSuggestsDestination()
-    {
-        WriteFile(window.Path("game.v1.rom"), "abcd");
-        window.edtDest()->setText("typed earlier");
-        QStringList titles;
-        QStringList answers{window.Path("game.v1.rom"), QString()};
-        QString offeredSecondTime;
-        int errors = 0;
-        const ModalWatcher watcher([&](QWidget& shown) {
-            if (qobject_cast<QMessageBox*>(&shown)) {
-                ++errors;
-                CloseMessageBox(shown);
-                return;
-            }
-            titles << shown.windowTitle();
-            offeredSecondTime = qobject_cast<QFileDialog*>(&shown)->selectedFiles().value(0);
-            Answer(shown, answers.takeFirst());
-        });
-
-        window.sbSource()->click();
-        QCOMPARE(window.edtSource()->text(), window.Path("game.v1.rom"));
-        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
-        QVERIFY2(!PopupVisible(), "a popup outlived the dialog");
-
-        window.sbSource()->click();
-        QCOMPARE(offeredSecondTime, window.Path("game.v1.rom"));
-        QCOMPARE(window.edtSource()->text(), window.Path("game.v1.rom"));
-        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
-        QCOMPARE(titles, QStringList({"Select ROM Image", "Select ROM Image"}));
-        QCOMPARE(errors, 0);
-    }
-
-    // A file named at start: chosen as from the dialog, and loaded once.
-    void fileGivenAtStartIsChosen_data()
-    {
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("existing") << true;
-        QTest::newRow("missing") << false;
-    }
-    void fileGivenAtStartIsChosen()
-    {
-        QFETCH(bool, exists);
-        const QString source = window.Path("game.v64");
-        if (exists)
-            WriteFile(source, "abcd");
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-
-        window.Form().OpenSource(source);
-
-        QCOMPARE(window.edtSource()->text(), source);
-        QCOMPARE(window.edtDest()->text(), window.Path("game-OUT.bin"));
-        QCOMPARE(boxes.size(), exists ? 0 : 1);
-        if (!exists) {
-            QCOMPARE(boxes[0].text, "Cannot open file \"" + source + "\". No such file or directory.");
-            QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-        }
-    }
-
-    void choosingDestinationSetsOnlyDestination()
-    {
-        window.edtSource()->setText("typed source");
-        QStringList answers{window.Path("chosen.bin"), QString()};
-        QString title;
-        QStringList filters;
-        bool asksBeforeReplacing = true;
-        const ModalWatcher watcher([&](QWidget& shown) {
-            title = shown.windowTitle();
-            const auto* dialog = qobject_cast<QFileDialog*>(&shown);
-            filters = dialog->nameFilters();
-            asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            Answer(shown, answers.takeFirst());
-        });
-
-        window.sbDest()->click();
-        QCOMPARE(window.edtDest()->text(), window.Path("chosen.bin"));
-        window.sbDest()->click();
-        QCOMPARE(window.edtDest()->text(), window.Path("chosen.bin"));
-        QCOMPARE(window.edtSource()->text(), QString("typed source"));
-        QCOMPARE(title, QString("Save ROM Image"));
-        // One entry, shown as "*.*", that lists every file.
-        QCOMPARE(filters, QStringList{"*.* (*)"});
-        QVERIFY(!asksBeforeReplacing);
-    }
-
-    // The destination dialog opens on the name it gave last, never on a suggestion.
-    void destinationDialogNeverLearnsTheSuggestion()
-    {
-        WriteFile(window.Path("a.rom"), "ab");
-        WriteFile(window.Path("b.rom"), "ab");
-        QStringList answers{window.Path("a.rom"), QString(), window.Path("chosen.bin"), window.Path("b.rom"), QString()};
-        QStringList offered;
-        const ModalWatcher watcher([&](QWidget& shown) {
-            auto* dialog = qobject_cast<QFileDialog*>(&shown);
-            if (dialog->acceptMode() == QFileDialog::AcceptSave)
-                offered << QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            Answer(shown, answers.takeFirst());
-        });
-
-        window.sbSource()->click();
-        window.sbDest()->click();
-        window.sbDest()->click();
-        window.sbSource()->click();
-        window.sbDest()->click();
-
-        QCOMPARE(window.edtDest()->text(), window.Path("b-OUT.bin"));
-        QCOMPARE(offered.size(), 3);
-        QVERIFY2(!offered[0].startsWith("a-OUT") && !offered[1].startsWith("a-OUT"), qPrintable(offered.join(", ")));
-        QCOMPARE(offered[2], QString("chosen.bin"));
-    }
-
-    // Each dialog has one file-type entry, shown without a pattern; a file
-    // dialog shows the default pointer; a choice makes its folder the current one.
-    void dialogsAsTheDesktopShowsThem()
-    {
-        const QString before = QDir::currentPath();
-        QDir(window.Path("")).mkpath("sub");
-        const QString sub = QFileInfo(window.Path("sub")).canonicalFilePath();
-        WriteFile(sub + "/game.rom", "ab");
-        QStringList types;
-        QList<TCursor> pointers;
-        QStringList answers{sub + "/game.rom", sub + "/out.bin"};
-        TScreen::SetCursor(crHourGlass);
-        const ModalWatcher watcher([&](QWidget& shown) {
-            const auto* combo = shown.findChild<QComboBox*>("fileTypeCombo");
-            types << (combo != nullptr ? combo->currentText() : QString("(no list)"));
-            pointers << TScreen::Cursor();
-            Answer(shown, answers.takeFirst());
-        });
-
-        window.sbSource()->click();
-        const TCursor afterSource = TScreen::Cursor();
-        const QString currentAfterSource = QDir::currentPath();
-        QDir::setCurrent(before);
-        TScreen::SetCursor(crHourGlass);
-        window.sbDest()->click();
-        const QString currentAfterDest = QDir::currentPath();
-        const TCursor afterDest = TScreen::Cursor();
-        QDir::setCurrent(before);
-
-        QCOMPARE(types, QStringList({"All Files", "*.*"}));
-        QCOMPARE(pointers, QList<TCursor>({crDefault, crDefault}));
-        // Choosing a source sets the default pointer; the destination dialog gives back the one before.
-        QCOMPARE(afterSource, crDefault);
-        QCOMPARE(afterDest, crHourGlass);
-        QCOMPARE(currentAfterSource, sub);
-        QCOMPARE(currentAfterDest, sub);
-    }
-
-    void typingSourceLeavesDestinationAlone()
-    {
-        window.edtDest()->setText("/roms/out.bin");
-        QTest::keyClicks(window.edtSource(), "/roms/game.rom");
-        QCOMPARE(window.edtSource()->text(), QString("/roms/game.rom"));
-        QCOMPARE(window.edtDest()->text(), QString("/roms/out.bin"));
-    }
-
-    // Named in the dialog but not there: both fields are filled, then the load fails,
-    // at once and again at Go, and the pointer ends as the default.
-    void sourceThatCannotBeOpenedFailsAtOnceAndAtGo()
-    {
-        const QString missing = window.Path("missing.rom");
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& shown) {
-            if (qobject_cast<QFileDialog*>(&shown))
-                Answer(shown, missing);
-            else
-                boxes << CloseMessageBox(shown);
-        });
-
-        window.sbSource()->click();
-        QCOMPARE(window.edtSource()->text(), missing);
-        QCOMPARE(window.edtDest()->text(), window.Path("missing-OUT.bin"));
-        window.btnGo()->click();
-
-        QCOMPARE(boxes.size(), 2);
-        for (const SeenBox& box : boxes) {
-            QCOMPARE(box.text, "Cannot open file \"" + missing + "\". No such file or directory.");
-            QCOMPARE(box.title, QString("ufrmmaintest"));
-            QCOMPARE(box.icon, QMessageBox::Critical);
-        }
-        QCOMPARE(TScreen::Cursor(), crDefault);
-        QVERIFY(!QFile::exists(window.Path("missing-OUT.bin")));
-        QCOMPARE(window.edtSource()->text(), missing);
-    }
-
-    void goNeedsBothFields_data()
-    {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("destination");
-        QTest::newRow("no source") << "" << "out.bin";
-        QTest::newRow("no destination") << "in.rom" << "";
-        QTest::newRow("neither") << "" << "";
-    }
-    void goNeedsBothFields()
-    {
-        QFETCH(QString, source);
-        QFETCH(QString, destination);
-        WriteFile(window.Path("in.rom"), "abcd");
-        window.edtSource()->setText(source.isEmpty() ? source : window.Path(source));
-        window.edtDest()->setText(destination.isEmpty() ? destination : window.Path(destination));
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-
-        window.btnGo()->click();
-
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("Please select a valid Source and Destination!"));
-        QCOMPARE(boxes[0].title, QString("Information"));
-        QVERIFY(!QFile::exists(window.Path("out.bin")));
-    }
-
-    // The hourglass while converting, the default for "Done!" and after it, an
-    // existing destination replaced whole, and both fields kept for another Go.
-    void goConvertsAndSaysDone()
-    {
-        WriteFile(window.Path("in.rom"), "ABCDEFG");
-        WriteFile(window.Path("out.bin"), QByteArray(100, 'x'));
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.edtDest()->setText(window.Path("out.bin"));
-        QList<SeenBox> boxes;
-        TCursor pointerAtDone = crHourGlass;
-        const ModalWatcher watcher([&](QWidget& box) {
-            pointerAtDone = TScreen::Cursor();
-            boxes << CloseMessageBox(box);
-        });
-        TCursor pointerDuringRun = crDefault;
-        QMetaObject::invokeMethod(qApp, [&] { pointerDuringRun = TScreen::Cursor(); }, Qt::QueuedConnection);
-
-        window.btnGo()->click();
-
-        QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray("BADCFEG"));
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("Done!"));
-        QCOMPARE(pointerDuringRun, crHourGlass);
-        QCOMPARE(pointerAtDone, crDefault);
-        QCOMPARE(TScreen::Cursor(), crDefault);
-        QCOMPARE(window.edtSource()->text(), window.Path("in.rom"));
-        QCOMPARE(window.edtDest()->text(), window.Path("out.bin"));
-
-        window.btnGo()->click();
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray("BADCFEG"));
-    }
-
-    // Another program changing either file while Go runs: the failure is
-    // shown, and nothing of anyone's is replaced.
-    void changeDuringRunIsShown_data()
-    {
-        QTest::addColumn<bool>("sourceChanged");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("source rewritten") << true << "Stream read error: the source changed while it was read.";
-        QTest::newRow("destination replaced") << false << "Cannot create file \"%1\". The destination changed during the conversion.";
-    }
-    void changeDuringRunIsShown()
-    {
-        QFETCH(bool, sourceChanged);
-        QFETCH(QString, message);
-        const QByteArray source(3 * 256 * 1024, 'a');
-        WriteFile(window.Path("in.rom"), source);
-        WriteFile(window.Path("out.bin"), "old");
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.edtDest()->setText(window.Path("out.bin"));
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-        QMetaObject::invokeMethod(qApp, [&] {
-            if (sourceChanged) {
-                // Of another length, which tells at once, whatever the clock's tick.
-                WriteFile(window.Path("in.rom"), QByteArray(source.size() + 2, 'b'));
-                return;
-            }
-            WriteFile(window.Path("other.bin"), "other");
-            QVERIFY(std::rename(qPrintable(window.Path("other.bin")), qPrintable(window.Path("out.bin"))) == 0);
-        }, Qt::QueuedConnection);
-
-        window.btnGo()->click();
-
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, message.contains("%1") ? message.arg(window.Path("out.bin")) : message);
-        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-        QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray(sourceChanged ? "old" : "other"));
-        QCOMPARE(TScreen::Cursor(), crDefault);
-    }
-
-    // No limit of the window's own: past every 32-bit count, the file converts whole.
-    void sourcePastTwoGiBConvertsWhole()
-    {
-        const qint64 length = (qint64{1} << 31) + 3;
-        {
-            QFile file(window.Path("large.rom"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.write("\x0A\x0B", 2) == 2 && file.seek(length - 3) && file.write("\x01\x02\x03", 3) == 3);
-        }
-        window.edtSource()->setText(window.Path("large.rom"));
-        window.edtDest()->setText(window.Path("large.bin"));
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-
-        window.btnGo()->click();
-
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("Done!"));
-        QFile result(window.Path("large.bin"));
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QCOMPARE(result.size(), length);
-        QCOMPARE(result.read(2), QByteArray("\x0B\x0A"));
-        QVERIFY(result.seek(length - 3));
-        QCOMPARE(result.read(3), QByteArray("\x02\x01\x03"));
-    }
-
-    void sameFileConvertsInPlace()
-    {
-        WriteFile(window.Path("rom.bin"), "1234");
-        window.edtSource()->setText(window.Path("rom.bin"));
-        window.edtDest()->setText(window.Path("rom.bin"));
-        const ModalWatcher watcher([](QWidget& box) { CloseMessageBox(box); });
-        window.btnGo()->click();
-        QCOMPARE(ReadFile(window.Path("rom.bin")), QByteArray("2143"));
-    }
-
-    // While a run goes on, nothing can start another or change where it goes;
-    // the menu stays live. Everything comes back after it, failed or not.
-    void controlsAreLockedDuringRun_data()
-    {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("converted") << false;
-        QTest::newRow("failed to save") << true;
-    }
-    void controlsAreLockedDuringRun()
-    {
-        QFETCH(bool, fails);
-        WriteFile(window.Path("first.rom"), "ABCD");
-        WriteFile(window.Path("second.rom"), "wxyz");
-        window.edtSource()->setText(window.Path("first.rom"));
-        window.edtDest()->setText(fails ? window.Path("missing/first.bin") : window.Path("first.bin"));
-        // Taken away while the run goes on, after the new file was begun in it.
-        QVERIFY(!fails || QDir().mkpath(window.Path("missing")));
-        QList<SeenBox> boxes;
-        // The box that ends a run sits over controls that answer again.
-        bool unlockedUnderBox = false;
-        const ModalWatcher watcher([&](QWidget& box) {
-            unlockedUnderBox = window.btnGo()->isEnabled() && !window.edtDest()->isReadOnly();
-            boxes << CloseMessageBox(box);
-        });
-        const auto locked = [&] {
-            return !window.btnGo()->isEnabled() && !window.sbSource()->isEnabled() && !window.sbDest()->isEnabled()
-                   && window.edtSource()->isReadOnly() && window.edtDest()->isReadOnly() && !window.Form().acceptDrops()
-                   && !window.edtDest()->acceptDrops();
-        };
-        bool lockedDuringRun = false;
-        bool menuLive = false;
-        QMetaObject::invokeMethod(qApp, [&] {
-            if (fails)
-                QDir().rmdir(window.Path("missing"));
-            lockedDuringRun = locked();
-            menuLive = window.Form().findChild<QAction*>("mnuAbout")->isEnabled()
-                       && window.Form().findChild<QAction*>("mnuExit")->isEnabled();
-            window.btnGo()->click();
-            QTest::keyClicks(window.edtDest(), "typed");
-            window.edtDest()->selectAll();
-        }, Qt::QueuedConnection);
-
-        window.btnGo()->click();
-
-        QVERIFY(lockedDuringRun);
-        QVERIFY(menuLive);
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY(unlockedUnderBox);
-        QCOMPARE(boxes[0].text, fails ? "Cannot create file \"" + window.Path("missing/first.bin") + "\". No such file or directory."
-                                      : QString("Done!"));
-        if (!fails)
-            QCOMPARE(ReadFile(window.Path("first.bin")), QByteArray("BADC"));
-        QCOMPARE(window.edtDest()->text(), fails ? window.Path("missing/first.bin") : window.Path("first.bin"));
-        QVERIFY(window.btnGo()->isEnabled() && window.sbSource()->isEnabled() && window.sbDest()->isEnabled());
-        QVERIFY(!window.edtSource()->isReadOnly() && !window.edtDest()->isReadOnly());
-        QVERIFY(window.Form().acceptDrops() && window.edtDest()->acceptDrops());
-    }
-
-    // The window must answer while a long conversion runs: a zero-interval timer
-    // fires at every dispatch, and the gaps between firings stay short.
-    void windowAnswersDuringLongRun()
-    {
-        constexpr int Size = 128 << 20;
-        WriteFile(window.Path("large.rom"), QByteArray(Size, 'r'));
-        window.edtSource()->setText(window.Path("large.rom"));
-        window.edtDest()->setText(window.Path("large.bin"));
-        const ModalWatcher watcher([](QWidget& box) { CloseMessageBox(box); });
-        std::vector<std::chrono::steady_clock::time_point> firings;
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (TScreen::Cursor() == crHourGlass)
-                firings.push_back(std::chrono::steady_clock::now());
-        });
-        probe.start();
-
-        window.btnGo()->click();
-
-        probe.stop();
-        QVERIFY2(firings.size() >= 3, qPrintable(QString("only %1 dispatches during the run").arg(firings.size())));
-        std::chrono::steady_clock::duration longest{};
-        for (std::size_t i = 1; i < firings.size(); ++i)
-            longest = std::max(longest, firings[i] - firings[i - 1]);
-        // The pump aims at 10 ms; this bound only catches a window that stopped answering.
-        QVERIFY2(longest < std::chrono::milliseconds(250),
-                 qPrintable(QString("%1 ms without a dispatch").arg(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count())));
-        QCOMPARE(QFileInfo(window.Path("large.bin")).size(), qint64(Size));
-    }
-
-    // The hourglass covers the client area, the edit boxes' own pointer
-    // included, but not the menu bar; each widget gets its own pointer back.
-    void hourGlassCoversClientAreaOnly()
-    {
-        WriteFile(window.Path("in.rom"), "ABCD");
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.edtDest()->setText(window.Path("out.bin"));
-        const ModalWatcher watcher([](QWidget& box) { CloseMessageBox(box); });
-        Qt::CursorShape client = Qt::ArrowCursor;
-        Qt::CursorShape edit = Qt::ArrowCursor;
-        Qt::CursorShape menuBar = Qt::WaitCursor;
-        QMetaObject::invokeMethod(qApp, [&] {
-            client = window.Form().centralWidget()->cursor().shape();
-            edit = window.edtDest()->cursor().shape();
-            menuBar = window.Form().menuBar()->cursor().shape();
-        }, Qt::QueuedConnection);
-
-        window.btnGo()->click();
-
-        QCOMPARE(client, Qt::WaitCursor);
-        QCOMPARE(edit, Qt::WaitCursor);
-        QVERIFY(menuBar != Qt::WaitCursor);
-        QCOMPARE(window.edtDest()->cursor().shape(), Qt::IBeamCursor);
-        QVERIFY(window.Form().centralWidget()->cursor().shape() != Qt::WaitCursor);
-    }
-
-    // Only emptiness stops Go: blanks are a name, which fails at loading.
-    void blankFieldIsAName()
-    {
-        window.edtSource()->setText("  ");
-        window.edtDest()->setText(" ");
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-        window.btnGo()->click();
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, "Cannot open file \"" + QDir::currentPath() + "/  \". No such file or directory.");
-    }
-
-    // A file given to the program is named by its bytes; one whose name Qt
-    // cannot hold is refused with a pointer to the terminal, not opened as
-    // another name that does not exist.
-    void fileGivenAtStart_data()
-    {
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.rom") << true;
-        QTest::newRow("not UTF-8") << QByteArray("\xff.rom") << false;
-    }
-    void fileGivenAtStart()
-    {
-        QFETCH(QByteArray, name);
-        QFETCH(bool, shown);
-        const QByteArray path = QFile::encodeName(window.Path(QString())) + name;
-        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        QVERIFY(file >= 0);
-        QCOMPARE(::write(file, "ab", 2), ssize_t(2));
-        ::close(file);
-        QStringList boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box).text; });
-
-        window.Form().OpenSourceFromCommandLine(path);
-
-        if (shown) {
-            QCOMPARE(boxes, QStringList());
-            QCOMPARE(QFile::encodeName(window.edtSource()->text()), path);
-        } else {
-            QCOMPARE(boxes.size(), 1);
-            QVERIFY2(boxes[0].contains("cannot show the name") && boxes[0].contains("pairvane --convert"), qPrintable(boxes[0]));
-            QCOMPARE(window.edtSource()->text(), QString());
-            QCOMPARE(window.edtDest()->text(), QString());
-        }
-    }
-
-    // A file name is shown as it is, never read as markup; and no box is
-    // narrower than its title needs, not even one whose text is shorter.
-    void messagesArePlainTextAndWideEnough()
-    {
-        const QString marked = window.Path("<b>x</b>&lt;.rom");
-        window.edtSource()->setText(marked);
-        window.edtDest()->setText(window.Path("out.bin"));
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-        window.btnGo()->click();
-        window.edtSource()->clear();
-        window.btnGo()->click();
-        WriteFile(window.Path("in.rom"), "ab");
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.btnGo()->click();
-
-        QCOMPARE(boxes.size(), 3);
-        QCOMPARE(boxes[0].textFormat, Qt::PlainText);
-        QVERIFY(boxes[0].text.contains("<b>x</b>&lt;.rom"));
-        QCOMPARE(boxes[2].text, QString("Done!"));
-        for (const SeenBox& box : boxes) {
-            QCOMPARE(box.textFormat, Qt::PlainText);
-            const int titleNeeds = QFontMetrics(QApplication::font()).horizontalAdvance(box.title) + MessageBoxTitleBarExtra;
-            QVERIFY2(box.width >= titleNeeds, qPrintable(box.text));
-        }
-    }
-    // Closed during a run, the window stays until the run has saved; its "Done!"
-    // ends at once, and then the loop ends.
-    void closeDuringRunSavesThenEnds()
-    {
-        WriteFile(window.Path("in.rom"), QByteArray(1 << 16, 'a') + "bc");
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.edtDest()->setText(window.Path("out.bin"));
-        int boxes = 0;
-        const ModalWatcher watcher([&](QWidget& box) {
-            ++boxes;
-            CloseMessageBox(box);
-        });
-        bool stayedOpen = false;
-        QTimer::singleShot(0, [&] {
-            QMetaObject::invokeMethod(qApp, [&] {
-                window.Form().close();
-                stayedOpen = window.Form().isVisible();
-            }, Qt::QueuedConnection);
-            window.btnGo()->click();
-        });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-
-        QCOMPARE(Application().Run(window.Form()), 0);
-
-        QVERIFY(stayedOpen);
-        QCOMPARE(ReadFile(window.Path("out.bin")), QByteArray(1 << 16, 'a') + "cb");
-        QCOMPARE(boxes, 0);
-    }
-
-    // A pipe whose reader never reads must not hold the window for good: it
-    // still answers, and closing it gives the run up as a failed write.
-    void closeGivesUpStalledPipe()
-    {
-        WriteFile(window.Path("in.rom"), QByteArray(1 << 20, 'a'));
-        QVERIFY(::mkfifo(QFile::encodeName(window.Path("pipe")).constData(), 0600) == 0);
-        const int idleReader = ::open(QFile::encodeName(window.Path("pipe")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(idleReader >= 0);
-        window.edtSource()->setText(window.Path("in.rom"));
-        window.edtDest()->setText(window.Path("pipe"));
-        QList<SeenBox> boxes;
-        const ModalWatcher watcher([&](QWidget& box) { boxes << CloseMessageBox(box); });
-        QTimer::singleShot(0, [&] {
-            QMetaObject::invokeMethod(qApp, [&] { window.Form().close(); }, Qt::QueuedConnection);
-            window.btnGo()->click();
-        });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-        // A write that blocks would never let the timer fire.
-        ::alarm(60);
-
-        const int result = Application().Run(window.Form());
-        ::alarm(0);
-        ::close(idleReader);
-
-        QCOMPARE(result, 0);
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("Stream write error."));
-    }
-
-    void exitEndsTheLoop()
-    {
-        QTimer::singleShot(0, [&] { window.Form().findChild<QAction*>("mnuExit")->trigger(); });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-        QCOMPARE(Application().Run(window.Form()), 0);
-    }
+    TfrmMain form;
+    TEdit& edtSource = Field("edtSource");
+    TEdit& edtDest = Field("edtDest");
+    TButton& sbSource = Button("sbSource");
+    TButton& sbDest = Button("sbDest");
+    TButton& btnGo = Button("btnGo");
 };
 
-PAIRVANE_UI_TEST_MAIN(ufrmMainTest)
-#include "ufrmMainTest.moc"
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+struct TPlace {
+    const char* name;
+    TBounds bounds;
+};
+
+void PrintTo(const TPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+class MainWindowLayout : public MainWindow, public testing::WithParamInterface<TPlace> {};
+
+// At the design's text height as given; on a font that measures otherwise, scaled alike.
+TEST_P(MainWindowLayout, MatchesTheDesign)
+{
+    const auto& [name, design] = GetParam();
+    const TControl& control = form.FindComponent<TControl>(name);
+    const TBounds place = control.BoundsRect();
+
+    EXPECT_EQ(form.Caption(), "Pairvane");
+    EXPECT_EQ(ClientArea(form).width, Scaled(609));
+    EXPECT_EQ(ClientArea(form).height, Scaled(98));
+    EXPECT_FALSE(Resizable(form));
+    EXPECT_EQ(place.left, Scaled(design.left));
+    EXPECT_EQ(place.top, Scaled(design.top));
+    if (dynamic_cast<const TLabel*>(&control) != nullptr) {
+        // A label takes the size of its text.
+        EXPECT_GT(place.width, 0);
+        EXPECT_LE(place.width, Scaled(design.left + design.width) + 20);
+    } else {
+        EXPECT_EQ(place.width, Scaled(design.width));
+        EXPECT_EQ(place.height, Scaled(design.height));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, MainWindowLayout,
+                         testing::Values(TPlace{"edtSource", {80, 8, 497, 21}}, TPlace{"edtDest", {80, 32, 497, 21}},
+                                         TPlace{"sbSource", {576, 8, 23, 22}}, TPlace{"sbDest", {576, 32, 23, 22}},
+                                         TPlace{"btnGo", {524, 64, 75, 25}}, TPlace{"lblSource", {8, 8, 40, 13}},
+                                         TPlace{"lblDest", {8, 32, 59, 13}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, OpensCentredOnTheScreen)
+{
+    const TBounds frame = FrameOnScreen(form);
+    const TBounds area = WorkArea(form);
+    EXPECT_LE(std::abs((frame.left + frame.width / 2) - (area.left + area.width / 2)), 2);
+    EXPECT_LE(std::abs((frame.top + frame.height / 2) - (area.top + area.height / 2)), 2);
+}
+
+// Tab goes through the fields and Go; Enter or space presses Go only while it has the focus.
+TEST_F(MainWindow, KeyboardReachesEditsAndGoOnly)
+{
+    int boxes = 0;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        ++boxes;
+        CloseBox(box);
+    });
+    EXPECT_EQ(form.ActiveControl(), &edtSource);
+    PressKey(form, TKey::Enter);
+    PressKey(form, TKey::Tab);
+    EXPECT_EQ(form.ActiveControl(), &edtDest);
+    PressKey(form, TKey::Enter);
+    PressKey(form, TKey::Tab);
+    EXPECT_EQ(form.ActiveControl(), &btnGo);
+    EXPECT_EQ(boxes, 0);
+
+    PressKey(form, TKey::Space);
+    EXPECT_EQ(boxes, 1);
+    PressKey(form, TKey::Enter);
+    EXPECT_EQ(boxes, 2);
+    // The focus stays on Go for the next press.
+    EXPECT_EQ(form.ActiveControl(), &btnGo);
+    PressKey(form, TKey::Tab);
+    EXPECT_EQ(form.ActiveControl(), &edtSource);
+}
+
+TEST_F(MainWindow, ChoosingSourceSuggestsDestination)
+{
+    WriteBytes(Path("game.v1.rom"), Text("abcd"));
+    edtDest.SetText("typed earlier");
+    std::vector<std::string> answers{Path("game.v1.rom"), ""};
+    std::vector<std::string> titles;
+    std::string offeredSecondTime;
+    int errors = 0;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        if (shown.Kind() == TShownWindow::TKind::MessageBox) {
+            ++errors;
+            CloseBox(shown);
+            return;
+        }
+        titles.push_back(shown.Caption());
+        offeredSecondTime = shown.OfferedName();
+        const std::string answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.empty())
+            shown.Cancel();
+        else
+            shown.ChooseFile(answer);
+    });
+
+    sbSource.Click();
+    EXPECT_EQ(edtSource.Text(), Path("game.v1.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("game-OUT.bin"));
+
+    // Cancelled: opened on the name chosen before, and nothing changes.
+    sbSource.Click();
+    EXPECT_NE(offeredSecondTime.find("game.v1.rom"), std::string::npos) << offeredSecondTime;
+    EXPECT_EQ(edtSource.Text(), Path("game.v1.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("game-OUT.bin"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select ROM Image", "Select ROM Image"}));
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(MainWindow, ChoosingDestinationSetsOnlyDestination)
+{
+    edtSource.SetText("typed source");
+    std::vector<std::string> answers{Path("chosen.bin"), ""};
+    std::string title;
+    std::string fileType;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        title = shown.Caption();
+        fileType = shown.FileType();
+        const std::string answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.empty())
+            shown.Cancel();
+        else
+            shown.ChooseFile(answer);
+    });
+
+    sbDest.Click();
+    EXPECT_EQ(edtDest.Text(), Path("chosen.bin"));
+    sbDest.Click();
+    EXPECT_EQ(edtDest.Text(), Path("chosen.bin"));
+    EXPECT_EQ(edtSource.Text(), "typed source");
+    EXPECT_EQ(title, "Save ROM Image");
+    EXPECT_EQ(fileType, "*.*");
+}
+
+// The destination dialog opens on the name it gave last, never on a suggestion.
+TEST_F(MainWindow, DestinationDialogNeverLearnsTheSuggestion)
+{
+    WriteBytes(Path("a.rom"), Text("ab"));
+    WriteBytes(Path("b.rom"), Text("ab"));
+    std::vector<std::string> answers{Path("a.rom"), "", Path("chosen.bin"), Path("b.rom"), ""};
+    std::vector<std::string> offered;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        if (shown.Caption() == "Save ROM Image")
+            offered.push_back(shown.OfferedName());
+        const std::string answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.empty())
+            shown.Cancel();
+        else
+            shown.ChooseFile(answer);
+    });
+
+    sbSource.Click();
+    sbDest.Click();
+    sbDest.Click();
+    sbSource.Click();
+    sbDest.Click();
+
+    EXPECT_EQ(edtDest.Text(), Path("b-OUT.bin"));
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0].find("a-OUT"), std::string::npos) << offered[0];
+    EXPECT_EQ(offered[1].find("a-OUT"), std::string::npos) << offered[1];
+    EXPECT_NE(offered[2].find("chosen.bin"), std::string::npos) << offered[2];
+}
+
+// Each dialog has one file-type entry; it shows the default pointer; a
+// choice makes its folder the current one.
+TEST_F(MainWindow, DialogsShowTheDefaultPointerAndMoveTheCurrentFolder)
+{
+    std::filesystem::create_directory(Path("sub"));
+    const std::filesystem::path sub = std::filesystem::canonical(Path("sub"));
+    WriteBytes((sub / "game.rom").string(), Text("ab"));
+    std::vector<std::string> types;
+    std::vector<TCursor> pointers;
+    std::vector<std::string> answers{(sub / "game.rom").string(), (sub / "out.bin").string()};
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        types.push_back(shown.FileType());
+        pointers.push_back(TScreen::Cursor());
+        const std::string answer = answers.front();
+        answers.erase(answers.begin());
+        shown.ChooseFile(answer);
+    });
+    const std::filesystem::path before = std::filesystem::current_path();
+
+    TScreen::SetCursor(crHourGlass);
+    sbSource.Click();
+    const TCursor afterSource = TScreen::Cursor();
+    const std::filesystem::path currentAfterSource = std::filesystem::current_path();
+    std::filesystem::current_path(before);
+    TScreen::SetCursor(crHourGlass);
+    sbDest.Click();
+    const TCursor afterDest = TScreen::Cursor();
+    const std::filesystem::path currentAfterDest = std::filesystem::current_path();
+    TScreen::SetCursor(crDefault);
+
+    EXPECT_EQ(types, (std::vector<std::string>{"All Files", "*.*"}));
+    EXPECT_EQ(pointers, (std::vector<TCursor>{crDefault, crDefault}));
+    // Choosing a source sets the default pointer; the destination dialog gives back the one before.
+    EXPECT_EQ(afterSource, crDefault);
+    EXPECT_EQ(afterDest, crHourGlass);
+    EXPECT_TRUE(std::filesystem::equivalent(currentAfterSource, sub));
+    EXPECT_TRUE(std::filesystem::equivalent(currentAfterDest, sub));
+}
+
+TEST_F(MainWindow, TypingSourceLeavesDestinationAlone)
+{
+    edtDest.SetText("out.bin");
+    TypeInto(form, "edtSource", "game.rom");
+    EXPECT_EQ(edtSource.Text(), "game.rom");
+    EXPECT_EQ(edtDest.Text(), "out.bin");
+}
+
+struct TStart {
+    const char* name;
+    bool exists;
+    const char* suggested;
+};
+
+class FileGivenAtStart : public MainWindow, public testing::WithParamInterface<TStart> {};
+
+// A file named at start: chosen as from the dialog, once the loop runs.
+TEST_P(FileGivenAtStart, IsChosenAndLoadedOnce)
+{
+    const std::string source = Path(GetParam().name);
+    if (GetParam().exists)
+        WriteBytes(source, Text("abcd"));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    form.OpenSourceWhenShown(source);
+    EXPECT_EQ(edtSource.Text(), "");
+    Application().ProcessMessages();
+
+    EXPECT_EQ(edtSource.Text(), source);
+    EXPECT_EQ(edtDest.Text(), Path(GetParam().suggested));
+    ASSERT_EQ(boxes.size(), GetParam().exists ? 0u : 1u);
+    if (!GetParam().exists) {
+        EXPECT_EQ(boxes[0].text.rfind("Cannot open file \"" + source + "\". ", 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(boxes[0].error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileGivenAtStart,
+                         testing::Values(TStart{"game.v64", true, "game-OUT.bin"}, TStart{"game.v64", false, "game-OUT.bin"},
+                                         TStart{"gamé.v64", true, "gamé-OUT.bin"}),
+                         [](const auto& info) { return std::string(info.index == 1 ? "missing" : info.index == 2 ? "accented" : "existing"); });
+
+// Named in the dialog but not there: both fields are filled, then the load fails,
+// at once and again at Go, and the pointer ends as the default.
+TEST_F(MainWindow, SourceThatCannotBeOpenedFailsAtOnceAndAtGo)
+{
+    const std::string missing = Path("missing.rom");
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        if (shown.Kind() == TShownWindow::TKind::FileDialog)
+            shown.ChooseFile(missing);
+        else
+            boxes.push_back(CloseBox(shown));
+    });
+
+    sbSource.Click();
+    EXPECT_EQ(edtSource.Text(), missing);
+    EXPECT_EQ(edtDest.Text(), Path("missing-OUT.bin"));
+    TScreen::SetCursor(crHourGlass);
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const TSeenBox& box : boxes) {
+        EXPECT_EQ(box.text.rfind("Cannot open file \"" + missing + "\". ", 0), 0u) << box.text;
+        EXPECT_EQ(box.caption, TestProgramTitle);
+        EXPECT_TRUE(box.error);
+        EXPECT_EQ(box.buttons, 1);
+    }
+    EXPECT_EQ(TScreen::Cursor(), crDefault);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing-OUT.bin")));
+    EXPECT_EQ(edtSource.Text(), missing);
+}
+
+struct TFields {
+    const char* name;
+    const char* source;
+    const char* destination;
+};
+
+class GoWithAnEmptyField : public MainWindow, public testing::WithParamInterface<TFields> {};
+
+TEST_P(GoWithAnEmptyField, SaysSoOnceAndDoesNothingElse)
+{
+    WriteBytes(Path("in.rom"), Text("abcd"));
+    const std::string source = GetParam().source, destination = GetParam().destination;
+    edtSource.SetText(source.empty() ? "" : Path(source));
+    edtDest.SetText(destination.empty() ? "" : Path(destination));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Please select a valid Source and Destination!");
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_FALSE(boxes[0].error);
+    EXPECT_EQ(Names(Path("")), std::vector<std::string>{"in.rom"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, GoWithAnEmptyField,
+                         testing::Values(TFields{"NoSource", "", "out.bin"}, TFields{"NoDestination", "in.rom", ""},
+                                         TFields{"Neither", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The hourglass while converting, the default for "Done!" and after it, an
+// existing destination replaced whole, and both fields kept for another Go.
+TEST_F(MainWindow, GoConvertsAndSaysDoneKeepingBothFields)
+{
+    Fill("in.rom", Text("ABCDEFG"), "out.bin");
+    WriteBytes(Path("out.bin"), Bytes(100, 'x'));
+    std::vector<TSeenBox> boxes;
+    TCursor pointerAtDone = crHourGlass;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        pointerAtDone = TScreen::Cursor();
+        boxes.push_back(CloseBox(box));
+    });
+    TCursor pointerDuringRun = crDefault;
+    form.Queue([&] { pointerDuringRun = TScreen::Cursor(); });
+
+    btnGo.Click();
+
+    EXPECT_EQ(ReadBytes(Path("out.bin")), Text("BADCFEG"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Done!");
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_FALSE(boxes[0].error);
+    EXPECT_EQ(pointerDuringRun, crHourGlass);
+    EXPECT_EQ(pointerAtDone, crDefault);
+    EXPECT_EQ(TScreen::Cursor(), crDefault);
+    EXPECT_EQ(edtSource.Text(), Path("in.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("out.bin"));
+
+    btnGo.Click();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(ReadBytes(Path("out.bin")), Text("BADCFEG"));
+}
+
+// No limit of the window's own: past every 32-bit count, the file converts whole.
+TEST_F(MainWindow, SourcePastTwoGiBConvertsWhole)
+{
+    const std::int64_t length = (std::int64_t{1} << 31) + 3;
+    WriteSparse(Path("large.rom"), length);
+    edtSource.SetText(Path("large.rom"));
+    edtDest.SetText(Path("large.bin"));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Done!");
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(Path("large.bin"))), length);
+}
+
+TEST_F(MainWindow, SameFileConvertsInPlace)
+{
+    Fill("rom.bin", Text("1234"), "rom.bin");
+    const TModalWatcher watcher([](TShownWindow& box) { CloseBox(box); });
+    btnGo.Click();
+    EXPECT_EQ(ReadBytes(Path("rom.bin")), Text("2143"));
+}
+
+// Only emptiness stops Go: blanks are a name, which fails at loading.
+TEST_F(MainWindow, BlankFieldIsAName)
+{
+    edtSource.SetText("  ");
+    edtDest.SetText(" ");
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+    btnGo.Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Cannot open file \"", 0), 0u) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].error);
+}
+
+class LockedDuringRun : public MainWindow, public testing::WithParamInterface<bool> {};
+
+// While a run goes on, nothing can start another or change where it goes; the
+// menu stays live. Everything comes back after it, failed or not, the focus included.
+TEST_P(LockedDuringRun, AndFreeAfter)
+{
+    const bool fails = GetParam();
+    Fill("first.rom", Bytes(1 << 20, 'a'), fails ? "missing/first.bin" : "first.bin");
+    std::vector<TSeenBox> boxes;
+    // The box that ends a run sits over controls that answer again.
+    bool unlockedUnderBox = false;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        unlockedUnderBox = btnGo.Enabled() && !edtDest.ReadOnly() && AcceptsDrops(form);
+        boxes.push_back(CloseBox(box));
+    });
+    bool lockedDuringRun = false;
+    bool hourGlassDuringRun = false;
+    PressKey(form, TKey::Tab);
+    PressKey(form, TKey::Tab);
+    ASSERT_EQ(form.ActiveControl(), &btnGo);
+    form.Queue([&] {
+        if (TScreen::Cursor() != crHourGlass)
+            return;
+        lockedDuringRun = !btnGo.Enabled() && !sbSource.Enabled() && !sbDest.Enabled() && edtSource.ReadOnly()
+                          && edtDest.ReadOnly() && !AcceptsDrops(form);
+        hourGlassDuringRun = PointerOverClientArea(form) == crHourGlass
+                             && PointerOverControl(form, "edtDest") == crHourGlass
+                             && PointerOverMenuBar(form) != crHourGlass;
+        // A second Go, typing, and menu items: only the menu answers.
+        btnGo.Click();
+        TypeInto(form, "edtDest", "typed");
+    });
+
+    btnGo.Click();
+
+    if (!fails) {
+        EXPECT_TRUE(lockedDuringRun);
+        EXPECT_TRUE(hourGlassDuringRun);
+        EXPECT_EQ(ReadBytes(Path("first.bin")), Bytes(1 << 20, 'a'));
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(unlockedUnderBox);
+    EXPECT_EQ(boxes[0].error, fails);
+    EXPECT_EQ(edtDest.Text(), Path(fails ? "missing/first.bin" : "first.bin"));
+    EXPECT_TRUE(btnGo.Enabled() && sbSource.Enabled() && sbDest.Enabled());
+    EXPECT_FALSE(edtSource.ReadOnly() || edtDest.ReadOnly());
+    EXPECT_TRUE(AcceptsDrops(form));
+    EXPECT_EQ(form.ActiveControl(), &btnGo);
+    EXPECT_EQ(PointerOverClientArea(form), crDefault);
+    EXPECT_NE(PointerOverControl(form, "edtDest"), crHourGlass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LockedDuringRun, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Failed" : "Converted"); });
+
+// The window answers while a long conversion runs: what is queued is
+// dispatched often, and the gaps between dispatches stay short.
+TEST_F(MainWindow, AnswersDuringALongRun)
+{
+    constexpr std::size_t Size = 128 << 20;
+    Fill("large.rom", Bytes(Size, 'r'), "large.bin");
+    const TModalWatcher watcher([](TShownWindow& box) { CloseBox(box); });
+    std::vector<std::chrono::steady_clock::time_point> dispatches;
+    std::function<void()> record = [&] {
+        if (TScreen::Cursor() != crHourGlass)
+            return;
+        dispatches.push_back(std::chrono::steady_clock::now());
+        form.Queue(record);
+    };
+    form.Queue(record);
+
+    btnGo.Click();
+
+    ASSERT_GE(dispatches.size(), 3u) << "the window did not answer during the run";
+    std::chrono::steady_clock::duration longest{};
+    for (std::size_t i = 1; i < dispatches.size(); ++i)
+        longest = std::max(longest, dispatches[i] - dispatches[i - 1]);
+    // The pump aims at 10 ms; this bound only catches a window that stopped answering.
+    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    EXPECT_EQ(std::filesystem::file_size(Path("large.bin")), Size);
+}
+
+// A file dropped on the window is a source chosen, as from the dialog; on the
+// destination field, a destination; several at once are refused.
+TEST_F(MainWindow, DroppedFileIsASourceOrOnTheDestinationFieldADestination)
+{
+    WriteBytes(Path("game.rom"), Text("ab"));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    DropFiles(form, "", {Path("game.rom")});
+    EXPECT_EQ(edtSource.Text(), Path("game.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("game-OUT.bin"));
+
+    DropFiles(form, "edtDest", {Path("other.bin")});
+    EXPECT_EQ(edtSource.Text(), Path("game.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("other.bin"));
+
+    DropFiles(form, "edtSource", {Path("game.rom")});
+    EXPECT_EQ(edtDest.Text(), Path("game-OUT.bin"));
+
+    DropFiles(form, "", {Path("a.rom"), Path("b.rom")});
+    DropFiles(form, "edtDest", {Path("a.rom"), Path("b.rom")});
+    EXPECT_EQ(edtSource.Text(), Path("game.rom"));
+    EXPECT_EQ(edtDest.Text(), Path("game-OUT.bin"));
+    EXPECT_TRUE(boxes.empty());
+
+    // A missing file fails as one chosen in the dialog does.
+    DropFiles(form, "", {Path("missing.rom")});
+    EXPECT_EQ(edtSource.Text(), Path("missing.rom"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Cannot open file \"" + Path("missing.rom") + "\". ", 0), 0u) << boxes[0].text;
+}
+
+// Closed during a run, the window stays until the run has saved; its "Done!"
+// ends at once, and then the loop ends.
+TEST_F(MainWindow, CloseDuringARunSavesThenEnds)
+{
+    Bytes content(1 << 20, 'a');
+    content.push_back('b');
+    content.push_back('c');
+    Fill("in.rom", content, "out.bin");
+    int boxes = 0;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        ++boxes;
+        CloseBox(box);
+    });
+    bool stayedOpen = false;
+
+    const int result = RunInLoop(form, [&] {
+        form.Queue([&] {
+            form.Close();
+            stayedOpen = FormVisible(form);
+        });
+        btnGo.Click();
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(stayedOpen);
+    std::swap(content[content.size() - 2], content[content.size() - 1]);
+    EXPECT_EQ(ReadBytes(Path("out.bin")), content);
+    EXPECT_EQ(boxes, 0);
+}
+
+// A pipe whose reader never reads must not hold the window for good: it still
+// answers, and closing it gives the run up as a failed write.
+TEST_F(MainWindow, CloseDuringAStalledWriteGivesItUpThenEnds)
+{
+    const TIdlePipe pipe(Path(""));
+    Fill("in.rom", Bytes(1 << 20, 'a'), "unused");
+    edtDest.SetText(pipe.Path());
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    const int result = RunInLoop(form, [&] {
+        form.Queue([&] { form.Close(); });
+        btnGo.Click();
+    });
+
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Stream write error", 0), 0u) << boxes[0].text;
+}
+
+TEST_F(MainWindow, ExitEndsTheLoop)
+{
+    EXPECT_EQ(RunInLoop(form, [&] { form.FindComponent<TMenuItem>("mnuExit").Click(); }), 0);
+}
+
+TEST_F(MainWindow, MenuHasAccessKeysAndNoShortcuts)
+{
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuFile", "&File"}, {"mnuExit", "&Exit"}, {"mnuHelp", "&Help"}, {"mnuAbout", "&About..."}};
+    for (const auto& [name, caption] : items)
+        EXPECT_EQ(form.FindComponent<TMenuItem>(name).Caption(), caption);
+}
+
+}

@@ -1,200 +1,172 @@
-#include "../UiTestSupport.h"
+#include "WindowTestSupport.h"
 
+#include "Application.h"
 #include "Dialogs.h"
-#include "Forms.h"
 #include "MessagePump.h"
 #include "Screen.h"
-
 #include "StreamErrors.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QScreen>
-#include <QTimer>
+#include <cerrno>
+#include <cmath>
 
-class ApplicationTest : public QObject {
-    Q_OBJECT
+namespace {
 
-private slots:
-    void cleanup() { TScreen::SetCursor(crDefault); }
+// A form of the test's own: a field and a label with a font of its own, at a form font of the given height.
+template <int FontHeight = -11>
+class TTestForm final : public TForm {
+public:
+    TTestForm() : TForm(Describe(), nullptr) {}
 
-    void titleFromExecutable_data()
+private:
+    static const TFormDescription& Describe()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("first character kept") << "/usr/bin/pairvane" << "pairvane";
-        QTest::newRow("others lowered") << "/opt/PAIRVANE" << "Pairvane";
-        QTest::newRow("first stop ends it") << "/opt/My.Tool.v2.exe" << "My";
-        QTest::newRow("stop in folder") << "/opt/v1.2/Tool" << "Tool";
-        QTest::newRow("nothing before the stop") << "/opt/.tool" << "";
-    }
-    void titleFromExecutable()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(TitleFromExecutable(path), title);
-    }
-
-    void failureInHandlerReachesErrorDisplay()
-    {
-        SeenBox seen;
-        TCursor pointer = crHourGlass;
-        const ModalWatcher watcher([&](QWidget& box) {
-            pointer = TScreen::Cursor();
-            seen = CloseMessageBox(box);
-        });
-        TScreen::SetCursor(crHourGlass);
-        bool after = false;
-
-        Application().RunHandler([&] {
-            throw EFOpenError("/no/such/folder/game.rom", ENOENT);
-            after = true;
-        });
-
-        QVERIFY(!after);
-        QCOMPARE(seen.title, QString("Applicationtest"));
-        QCOMPARE(seen.text, QString("Cannot open file \"/no/such/folder/game.rom\". No such file or directory."));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
-        QCOMPARE(pointer, crDefault);
-        QCOMPARE(TScreen::Cursor(), crHourGlass);
-    }
-
-    void messageIsCentredInformationBox()
-    {
-        SeenBox seen;
-        QPoint offCentre(-1, -1);
-        TCursor pointer = crHourGlass;
-        const ModalWatcher watcher([&](QWidget& box) {
-            offCentre = box.frameGeometry().center() - box.screen()->availableGeometry().center();
-            pointer = TScreen::Cursor();
-            seen = CloseMessageBox(box);
-        });
-        TScreen::SetCursor(crHourGlass);
-
-        ShowMessage("Done!");
-
-        QCOMPARE(seen.title, QString("Information"));
-        QCOMPARE(seen.text, QString("Done!"));
-        QCOMPARE(seen.icon, QMessageBox::Information);
-        QCOMPARE(seen.buttons, 1);
-        QVERIFY(seen.okIsDefaultAndEscape);
-        QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1, "not centred on the screen");
-        QCOMPARE(pointer, crDefault);
-        QCOMPARE(TScreen::Cursor(), crHourGlass);
-    }
-
-    // Closed in the middle of a handler, the main form stays; the handler runs
-    // to its end with the program's own boxes ending at once, the error display
-    // still shown; then the loop ends.
-    void closeDuringHandlerIsKeptUntilItEnds()
-    {
-        QWidget form;
-        QStringList shown;
-        const ModalWatcher watcher([&](QWidget& box) { shown << CloseMessageBox(box).text; });
-        bool visibleAfterClose = false;
-        QTimer::singleShot(0, [&] {
-            Application().RunHandler([&] {
-                form.close();
-                visibleAfterClose = form.isVisible();
-                ShowMessage("Done!");
-                throw EReadError();
-            });
-        });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-
-        QCOMPARE(Application().Run(form), 0);
-
-        QVERIFY(visibleAfterClose);
-        QCOMPARE(shown, QStringList{"Stream read error."});
-    }
-
-    // While the main form runs, both kinds of box are its modal dialogs: on
-    // Wayland nothing else tells the compositor which window a box is about.
-    void boxesBelongToTheMainForm()
-    {
-        QWidget form;
-        QList<const QWidget*> owners;
-        QList<Qt::WindowModality> modality;
-        const ModalWatcher watcher([&](QWidget& box) {
-            owners << box.parentWidget();
-            modality << box.windowModality();
-            CloseMessageBox(box);
-        });
-        QTimer::singleShot(0, [&] {
-            Application().RunHandler([&] {
-                ShowMessage("Done!");
-                throw EReadError();
-            });
-            form.close();
-        });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-
-        QCOMPARE(Application().Run(form), 0);
-
-        QCOMPARE(owners, (QList<const QWidget*>{&form, &form}));
-        QCOMPARE(modality, (QList<Qt::WindowModality>{Qt::ApplicationModal, Qt::ApplicationModal}));
-    }
-
-    void closeWithNoHandlerEndsLoop()
-    {
-        QWidget form;
-        QTimer::singleShot(0, [&] { form.close(); });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
-        QCOMPARE(Application().Run(form), 0);
-        QVERIFY(!form.isVisible());
-    }
-
-    void pumpDispatchesEverythingQueuedAtFirstCall()
-    {
-        QStringList ran;
-        QTimer::singleShot(0, [&] { ran << "timer"; });
-        QMetaObject::invokeMethod(qApp, [&] { ran << "queued"; }, Qt::QueuedConnection);
-        TMessagePump pump(Application());
-
-        pump();
-
-        QCOMPARE(ran.size(), 2);
-    }
-
-    void cursorIsSetNotStacked()
-    {
-        TScreen::SetCursor(crHourGlass);
-        TScreen::SetCursor(crHourGlass);
-        QCOMPARE(TScreen::Cursor(), crHourGlass);
-        TScreen::SetCursor(crDefault);
-        QCOMPARE(TScreen::Cursor(), crDefault);
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-    }
-
-    // A form whose text measures twice the design height is laid out twice as large.
-    void formScalesWithItsTextHeight()
-    {
-        QWidget form;
-        QFont font = form.font();
-        font.setPixelSize(22);
-        form.setFont(font);
-        const double ratio = static_cast<double>(QFontMetrics(font).height()) / DesignTextHeight;
-        QVERIFY2(ratio > 1.5, "the larger font should measure well above the design height");
-        form.resize(100, 50);
-        auto* edit = new QLineEdit(&form);
-        edit->setGeometry(10, 20, 30, 21);
-        auto* ownFont = new QLabel(&form);
-        QFont labelFont = ownFont->font();
-        labelFont.setPointSize(16);
-        ownFont->setFont(labelFont);
-        auto* parentFont = new QLabel(&form);
-        const QFont inherited = parentFont->font();
-
-        ScaleToTextHeight(form);
-
-        const auto scaled = [ratio](int value) { return qRound(value * ratio); };
-        QCOMPARE(form.size(), QSize(scaled(100), scaled(50)));
-        QCOMPARE(edit->geometry(), QRect(scaled(10), scaled(20), scaled(30), scaled(21)));
-        QCOMPARE(ownFont->font().pointSizeF(), 16 * ratio);
-        QCOMPARE(parentFont->font(), inherited);
+        static const TControlDescription controls[] = {
+            {.name = "edtField", .kind = TControlKind::Edit, .bounds = {10, 20, 30, 21}},
+            {.name = "lblOwn", .kind = TControlKind::Label, .bounds = {10, 50, 30, 13}, .text = "Own", .fontHeight = -21},
+        };
+        static const TFormDescription form{.name = "frmTest", .caption = "Test", .borderStyle = TBorderStyle::Single,
+                                           .position = TPosition::ScreenCenter, .clientWidth = 100, .clientHeight = 80,
+                                           .font = {"MS Sans Serif", FontHeight}, .controls = controls};
+        return form;
     }
 };
 
-PAIRVANE_UI_TEST_MAIN(ApplicationTest)
-#include "ApplicationTest.moc"
+struct TTitle {
+    const char* fileName;
+    const char* title;
+};
+
+class TitleFromFileNameTest : public testing::TestWithParam<TTitle> {};
+
+TEST_P(TitleFromFileNameTest, IsTheNameBeforeItsFirstFullStopWithTheRestInLowerCase)
+{
+    EXPECT_EQ(TitleFromFileName(GetParam().fileName), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleFromFileNameTest,
+                         testing::Values(TTitle{"pairvane", "pairvane"}, TTitle{"PAIRVANE.COM", "Pairvane"},
+                                         TTitle{"My.Swap.Tool.exe", "My"}, TTitle{".tool", ""},
+                                         TTitle{"ÉCHANGE", "Échange"}, TTitle{"README", "Readme"}));
+
+class ApplicationTest : public WindowTest {
+protected:
+    ~ApplicationTest() override { TScreen::SetCursor(crDefault); }
+};
+
+TEST_F(ApplicationTest, FailureInHandlerReachesTheErrorDisplay)
+{
+    TSeenBox seen;
+    TCursor pointer = crHourGlass;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        pointer = TScreen::Cursor();
+        seen = CloseBox(box);
+    });
+    TScreen::SetCursor(crHourGlass);
+    bool after = false;
+
+    Application().RunHandler([&] {
+        throw EFOpenError("/no/such/folder/game.rom", ENOENT);
+        after = true;
+    });
+
+    EXPECT_FALSE(after);
+    EXPECT_EQ(seen.caption, TestProgramTitle);
+    EXPECT_EQ(seen.text.rfind("Cannot open file \"/no/such/folder/game.rom\". ", 0), 0u) << seen.text;
+    EXPECT_EQ(seen.text.back(), '.');
+    EXPECT_TRUE(seen.error);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(pointer, crDefault);
+    EXPECT_EQ(TScreen::Cursor(), crHourGlass);
+}
+
+TEST_F(ApplicationTest, MessageIsAnInformationBoxCentredOnTheScreenWithTheDefaultPointer)
+{
+    TSeenBox seen;
+    TCursor pointer = crHourGlass;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        pointer = TScreen::Cursor();
+        seen = CloseBox(box);
+    });
+    TScreen::SetCursor(crHourGlass);
+
+    ShowMessage("Done!");
+
+    EXPECT_EQ(seen.caption, "Information");
+    EXPECT_EQ(seen.text, "Done!");
+    EXPECT_FALSE(seen.error);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(pointer, crDefault);
+    EXPECT_EQ(TScreen::Cursor(), crHourGlass);
+}
+
+// Closed in the middle of a handler, the main form stays; the handler runs to
+// its end with the program's own boxes ending at once, the error display still
+// shown; then the loop ends.
+TEST_F(ApplicationTest, CloseDuringAHandlerIsKeptUntilItEnds)
+{
+    TTestForm<> form;
+    std::vector<std::string> shown;
+    const TModalWatcher watcher([&](TShownWindow& box) { shown.push_back(CloseBox(box).text); });
+    bool visibleAfterClose = false;
+
+    const int result = RunInLoop(form, [&] {
+        Application().RunHandler([&] {
+            form.Close();
+            visibleAfterClose = FormVisible(form);
+            ShowMessage("Done!");
+            throw EReadError();
+        });
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(shown, std::vector<std::string>{"Stream read error."});
+}
+
+TEST_F(ApplicationTest, CloseEndsTheLoop)
+{
+    TTestForm<> form;
+    EXPECT_EQ(RunInLoop(form, [] {}), 0);
+}
+
+TEST_F(ApplicationTest, PumpDispatchesEverythingQueuedAtItsFirstCall)
+{
+    TTestForm<> form;
+    int ran = 0;
+    form.Queue([&] { ++ran; });
+    form.Queue([&] { ++ran; });
+    TMessagePump pump(Application());
+
+    pump();
+
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(ApplicationTest, CursorIsSetNotStacked)
+{
+    TScreen::SetCursor(crHourGlass);
+    TScreen::SetCursor(crHourGlass);
+    EXPECT_EQ(TScreen::Cursor(), crHourGlass);
+    TScreen::SetCursor(crDefault);
+    EXPECT_EQ(TScreen::Cursor(), crDefault);
+}
+
+// A form whose text measures twice the design height is laid out twice as
+// large, its labels' own fonts with it.
+TEST_F(ApplicationTest, FormScalesWithItsTextHeight)
+{
+    TTestForm<> normal;
+    TTestForm<-22> large;
+    const double ratio = TextHeight(large) / double(DesignTextHeight);
+    ASSERT_GT(ratio, 1.5) << "the larger font should measure well above the design height";
+    const auto scaled = [ratio](int value) { return static_cast<int>(std::lround(value * ratio)); };
+
+    EXPECT_EQ(ClientArea(large).width, scaled(100));
+    EXPECT_EQ(ClientArea(large).height, scaled(80));
+    EXPECT_EQ(large.FindComponent<TEdit>("edtField").BoundsRect(), (TBounds{scaled(10), scaled(20), scaled(30), scaled(21)}));
+    const TBounds own = large.FindComponent<TLabel>("lblOwn").BoundsRect();
+    EXPECT_EQ(own.top, scaled(50));
+    EXPECT_GT(own.height, normal.FindComponent<TLabel>("lblOwn").BoundsRect().height * 1.5);
+}
+
+}

@@ -86,6 +86,7 @@ int TApplication::Run(TForm& mainForm)
     const int result = QApplication::exec();
     native_->Watch(nullptr);
     mainForm_ = nullptr;
+    RequestMet();
     return result;
 }
 

@@ -75,6 +75,8 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
         clientArea_ = window_.get();
     }
     window_->setObjectName(QString::fromUtf8(description.name));
+    // For whoever holds only the window, as a test that meets it open.
+    window_->setProperty(FormProperty, QVariant::fromValue(static_cast<void*>(&form)));
     window_->setWindowTitle(QString::fromUtf8(description.caption));
     window_->setFont(Font(description.font.name, description.font.height));
     window_->setWindowFlags(description.borderStyle == TBorderStyle::ToolWindow
@@ -113,7 +115,9 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
     }
 
     ScaleToTextHeight();
-    window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A main window's own layout holds the menu bar and the client area.
+    if (QLayout* layout = window_->layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     window_->installEventFilter(this);
 }
 

@@ -17,6 +17,9 @@ class QWidget;
 // A form's window on Qt: a main window with the form's menu bar for the main
 // form, a dialog for a form with an owner. The window owns the widgets and the
 // form's components stand for them.
+// The property of a form's window that holds the TForm* it stands for.
+inline constexpr char FormProperty[] = "pairvaneForm";
+
 class TNativeForm final : public QObject {
 public:
     TNativeForm(TForm& form, const TFormDescription& description, TForm* owner);

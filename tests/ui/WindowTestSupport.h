@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Controls.h"
+#include "Forms.h"
+#include "Probe.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// What a message box showed, closed through its OK button.
+struct TSeenBox {
+    std::string caption;
+    std::string text;
+    bool error = false;
+    int buttons = 0;
+};
+TSeenBox CloseBox(TShownWindow& box);
+
+// The caption of the default error display: the test program's name.
+inline constexpr char TestProgramTitle[] = "window_tests";
+
+// Runs the steps inside the form's message loop, as the program runs its
+// handlers, and then closes it; the loop's result.
+int RunInLoop(TForm& form, std::function<void()> steps);
+
+// A scratch folder; the current folder, which choosing a file moves, comes back after.
+class WindowTest : public testing::Test {
+protected:
+    ~WindowTest() override { std::filesystem::current_path(startFolder_); }
+
+    std::string Path(const std::string& name) const { return folder_ / name; }
+
+private:
+    TempFolder folder_;
+    std::filesystem::path startFolder_ = std::filesystem::current_path();
+};

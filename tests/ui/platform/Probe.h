@@ -1,0 +1,104 @@
+#pragma once
+
+#include "FormDescription.h"
+#include "Screen.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm;
+
+// What the window tests need of a back end beyond the platform interface:
+// the windows as the screen shows them, and input as a user gives it. Each
+// back end has its own, beside its tests.
+
+// A modal window the program opened, as a test answers it.
+class TShownWindow {
+public:
+    enum class TKind { MessageBox, FileDialog, Form };
+
+    virtual ~TShownWindow() = default;
+    virtual TKind Kind() const = 0;
+    virtual std::string Caption() const = 0;
+
+    // A message box: its text, whether it has the error icon (else the
+    // information one), its buttons; closed by its OK button.
+    virtual std::string Text() const = 0;
+    virtual bool IsError() const = 0;
+    virtual int ButtonCount() const = 0;
+    virtual void PressOK() = 0;
+
+    // A file dialog: the name it offers when opened, its one file-type entry as
+    // shown; answered by typing a path into its name field, or cancelled.
+    virtual std::string OfferedName() const = 0;
+    virtual std::string FileType() const = 0;
+    virtual void ChooseFile(const std::string& path) = 0;
+    virtual void Cancel() = 0;
+
+    // A form of the program's own.
+    virtual TForm& Form() = 0;
+};
+
+// Runs the action on every modal window that opens from now on, from inside its
+// own loop, until the watcher goes. The action must close the window.
+class TModalWatcher {
+public:
+    explicit TModalWatcher(std::function<void(TShownWindow&)> action);
+    ~TModalWatcher();
+    TModalWatcher(const TModalWatcher&) = delete;
+    TModalWatcher& operator=(const TModalWatcher&) = delete;
+
+    class TImpl;
+
+private:
+    std::unique_ptr<TImpl> impl_;
+};
+
+// Shows the main form without its loop, active and ready for input.
+void ShowForm(TForm& form);
+bool FormVisible(const TForm& form);
+
+// Screen coordinates: the window with its frame, and the work area of its screen.
+TBounds FrameOnScreen(const TForm& form);
+TBounds WorkArea(const TForm& form);
+// The client area's size, and whether the user can resize, minimise or maximise the window.
+TBounds ClientArea(const TForm& form);
+bool Resizable(const TForm& form);
+// The height of the form's text as the screen measures it, which sizes scale with.
+int TextHeight(const TForm& form);
+
+enum class TKey { Tab, Enter, Space, Escape, O, AltO, AltF4 };
+// To the control with the focus, or the form when none has it.
+void PressKey(TForm& form, TKey key);
+// Types the text into the field, as keys.
+void TypeInto(TForm& form, const std::string& field, const std::string& text);
+
+// Drops the files on the named control, or on the form's client area beside
+// the controls when the name is empty.
+void DropFiles(TForm& form, const std::string& control, const std::vector<std::string>& paths);
+
+// The pointer shown over the form's client area, over one of its controls, and over its menu bar.
+TCursor PointerOverClientArea(const TForm& form);
+TCursor PointerOverControl(const TForm& form, const std::string& control);
+TCursor PointerOverMenuBar(const TForm& form);
+
+// Whether the form now takes dropped files.
+bool AcceptsDrops(const TForm& form);
+
+// A pipe in the folder with a reader that never reads, for as long as it lives.
+class TIdlePipe {
+public:
+    explicit TIdlePipe(const std::string& folder);
+    ~TIdlePipe();
+    TIdlePipe(const TIdlePipe&) = delete;
+    TIdlePipe& operator=(const TIdlePipe&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::intptr_t reader_;
+};
