@@ -1,1 +1,245 @@
+#include "WindowTestSupport.h"
 
+#include "Application.h"
+#include "MessageBox.h"
+#include "NativeForm.h"
+#include "ufrmMain.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+// What only the Qt window has: its message boxes' text format and width, the
+// owner Wayland needs, the kinds of drag it refuses, what its picture-less
+// buttons tell a screen reader, and names Qt cannot show.
+namespace {
+
+class QtMainWindow : public WindowTest {
+protected:
+    QtMainWindow() { ShowForm(form); }
+
+    QWidget& Window() const { return form.Native().Window(); }
+    QWidget& Child(const char* name) const { return *Window().findChild<QWidget*>(name); }
+
+    TfrmMain form;
+    TEdit& edtSource = form.FindComponent<TEdit>("edtSource");
+    TEdit& edtDest = form.FindComponent<TEdit>("edtDest");
+    TButton& btnGo = form.FindComponent<TButton>("btnGo");
+};
+
+struct TQtBox {
+    Qt::TextFormat format;
+    int width;
+    std::string caption;
+    std::string text;
+    const QWidget* owner;
+    Qt::WindowModality modality;
+};
+
+// Every message box the action shows, closed by its OK button.
+std::vector<TQtBox> BoxesShownBy(const std::function<void()>& action)
+{
+    std::vector<TQtBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxes.push_back({box->textFormat(), box->width(), shown.Caption(), shown.Text(), box->parentWidget(), box->windowModality()});
+        CloseBox(shown);
+    });
+    action();
+    return boxes;
+}
+
+// A file name is shown as it is, never read as markup; and no box is narrower
+// than its title needs, not even one whose text is shorter.
+TEST_F(QtMainWindow, MessagesArePlainTextAndWideEnough)
+{
+    const std::vector<TQtBox> boxes = BoxesShownBy([&] {
+        edtSource.SetText(Path("<b>x</b>&lt;.rom"));
+        edtDest.SetText(Path("out.bin"));
+        btnGo.Click();
+        edtSource.SetText("");
+        btnGo.Click();
+        WriteBytes(Path("in.rom"), Bytes{'a', 'b'});
+        edtSource.SetText(Path("in.rom"));
+        btnGo.Click();
+    });
+
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[0].text.find("<b>x</b>&lt;.rom"), std::string::npos);
+    EXPECT_EQ(boxes[2].text, "Done!");
+    for (const TQtBox& box : boxes) {
+        EXPECT_EQ(box.format, Qt::PlainText) << box.text;
+        const int titleNeeds = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(box.caption))
+                               + MessageBoxTitleBarExtra;
+        EXPECT_GE(box.width, titleNeeds) << box.text;
+    }
+}
+
+// While the main form runs, both kinds of box are its modal dialogs: on
+// Wayland nothing else tells the compositor which window a box is about.
+TEST_F(QtMainWindow, BoxesBelongToTheMainForm)
+{
+    std::vector<TQtBox> boxes;
+    RunInLoop(form, [&] {
+        boxes = BoxesShownBy([&] {
+            btnGo.Click();
+            edtSource.SetText(Path("missing.rom"));
+            edtDest.SetText(Path("out.bin"));
+            btnGo.Click();
+        });
+    });
+
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const TQtBox& box : boxes) {
+        EXPECT_EQ(box.owner, &Window()) << box.text;
+        EXPECT_EQ(box.modality, Qt::ApplicationModal) << box.text;
+    }
+}
+
+struct TDrag {
+    const char* name;
+    std::vector<const char*> urls;
+    const char* text;
+};
+
+void PrintTo(const TDrag& drag, std::ostream* out)
+{
+    *out << drag.name;
+}
+
+class QtRefusedDrag : public QtMainWindow, public testing::WithParamInterface<TDrag> {};
+
+// Only one local file is taken: a drop taken by mistake would open its file, and a box over it.
+TEST_P(QtRefusedDrag, IsRefusedEverywhere)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const char* url : GetParam().urls)
+        urls << QUrl(QString::fromUtf8(url));
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (GetParam().text != nullptr)
+        data.setText(QString::fromUtf8(GetParam().text));
+    int boxes = 0;
+    const TModalWatcher watcher([&](TShownWindow& box) {
+        ++boxes;
+        CloseBox(box);
+    });
+
+    for (QWidget* target : {&Window(), &Child("edtSource"), &Child("edtDest")}) {
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_FALSE(enter.isAccepted() && drop.isAccepted()) << target->objectName().toStdString();
+    }
+    EXPECT_EQ(edtSource.Text(), "");
+    EXPECT_EQ(edtDest.Text(), "");
+    EXPECT_EQ(boxes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, QtRefusedDrag,
+                         testing::Values(TDrag{"RemoteAddress", {"https://host/game.rom"}, nullptr},
+                                         TDrag{"Text", {}, "file:///roms/game.rom"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtMainWindow, ChooseButtonsSayWhatTheyDoAndWindowsCarryTheIcon)
+{
+    const std::pair<const char*, const char*> buttons[] = {{"sbSource", "Choose the source file"},
+                                                           {"sbDest", "Choose the destination file"}};
+    for (const auto& [name, description] : buttons) {
+        const auto& button = static_cast<QToolButton&>(Child(name));
+        EXPECT_EQ(button.accessibleName().toStdString(), description);
+        EXPECT_EQ(button.toolTip().toStdString(), description);
+        EXPECT_EQ(button.text().toStdString(), "...");
+    }
+    EXPECT_FALSE(Window().windowIcon().pixmap(32).isNull());
+}
+
+// A name typed and accepted with Enter leaves no completion list behind,
+// where it would take the next click anywhere in the program.
+TEST_F(QtMainWindow, NoPopupOutlivesAFileDialog)
+{
+    WriteBytes(Path("game.rom"), Bytes{'a', 'b'});
+    const TModalWatcher watcher([&](TShownWindow& shown) { shown.ChooseFile(Path("game.rom")); });
+    form.FindComponent<TButton>("sbSource").Click();
+    ASSERT_EQ(edtSource.Text(), Path("game.rom"));
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup);
+}
+
+// A file given to the program is named by its bytes; one whose name Qt cannot
+// hold is refused with a pointer to the terminal, not opened as another name.
+TEST_F(QtMainWindow, NameThatIsNotUtf8IsRefusedPointingToTheTerminal)
+{
+    const std::string path = Path("\xff.rom");
+    WriteBytes(path, Bytes{'a', 'b'});
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    form.OpenSourceWhenShown(path);
+    Application().ProcessMessages();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("cannot show the name"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("pairvane --convert"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(edtSource.Text(), "");
+    EXPECT_EQ(edtDest.Text(), "");
+}
+
+struct TChange {
+    const char* name;
+    bool source;
+    const char* message;
+};
+
+class QtChangeDuringRun : public QtMainWindow, public testing::WithParamInterface<TChange> {};
+
+// Another program changing either file while Go runs: the failure is shown,
+// and nothing of anyone's is replaced. Windows refuses other writers instead.
+TEST_P(QtChangeDuringRun, IsShownAndReplacesNothing)
+{
+    const Bytes source(3 * 256 * 1024, 'a');
+    WriteBytes(Path("in.rom"), source);
+    WriteBytes(Path("out.bin"), Bytes{'o', 'l', 'd'});
+    edtSource.SetText(Path("in.rom"));
+    edtDest.SetText(Path("out.bin"));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+    form.Queue([&] {
+        if (GetParam().source) {
+            // Of another length, which tells at once, whatever the clock's tick.
+            WriteBytes(Path("in.rom"), Bytes(source.size() + 2, 'b'));
+            return;
+        }
+        WriteBytes(Path("other.bin"), Bytes{'o', 't', 'h', 'e', 'r'});
+        EXPECT_EQ(std::rename(Path("other.bin").c_str(), Path("out.bin").c_str()), 0);
+    });
+
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    std::string expected = GetParam().message;
+    if (!GetParam().source)
+        expected = "Cannot create file \"" + Path("out.bin") + "\". " + expected;
+    EXPECT_EQ(boxes[0].text, expected);
+    EXPECT_TRUE(boxes[0].error);
+    EXPECT_EQ(ReadBytes(Path("out.bin")), GetParam().source ? (Bytes{'o', 'l', 'd'}) : (Bytes{'o', 't', 'h', 'e', 'r'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, QtChangeDuringRun,
+                         testing::Values(TChange{"SourceRewritten", true, "Stream read error: the source changed while it was read."},
+                                         TChange{"DestinationReplaced", false, "The destination changed during the conversion."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}
