@@ -1,6 +1,6 @@
-#include "Arguments.h"
+#include "win32/Arguments.h"
 #include "CommandLine.h"
-#include "ConsoleOutput.h"
+#include "win32/ConsoleOutput.h"
 #include "TerminalConversion.h"
 #include "WindowMain.h"
 

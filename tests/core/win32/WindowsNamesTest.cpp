@@ -1,4 +1,4 @@
-#include "Arguments.h"
+#include "win32/Arguments.h"
 #include "BuildDestName.h"
 #include "TestFiles.h"
 #include "WindowsTestSupport.h"
