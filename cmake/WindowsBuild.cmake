@@ -24,11 +24,11 @@ add_subdirectory(ui/win32)
 # start, is a window program and opens no console; pairvane.com is the same
 # program for consoles, which cmd and PowerShell find first for `pairvane`.
 # Both convert from a command line with Windows' arguments and wildcards.
-add_executable(pairvane WIN32 win32/Main.cpp)
-add_executable(pairvane_terminal win32/Main.cpp)
+add_executable(pairvane WIN32 main.cpp)
+add_executable(pairvane_terminal main.cpp)
 set_target_properties(pairvane_terminal PROPERTIES OUTPUT_NAME pairvane SUFFIX .com)
 foreach(program IN LISTS WINDOWS_SHIPPED_PROGRAMS)
-  target_link_libraries(${program} PRIVATE pairvane_cli pairvane_window_win32)
+  target_link_libraries(${program} PRIVATE pairvane_cli)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endforeach()
 add_subdirectory(package/win32)
