@@ -23,7 +23,8 @@ add_subdirectory(ui/win32)
 # Two programs from one source: pairvane.exe, which Explorer and the Start menu
 # start, is a window program and opens no console; pairvane.com is the same
 # program for consoles, which cmd and PowerShell find first for `pairvane`.
-# Both convert from a command line with Windows' arguments and wildcards.
+# Both convert from a command line with Windows' arguments and wildcards;
+# their icon, version and manifest come from package/win32.
 add_executable(pairvane WIN32 main.cpp)
 add_executable(pairvane_terminal main.cpp)
 set_target_properties(pairvane_terminal PROPERTIES OUTPUT_NAME pairvane SUFFIX .com)
