@@ -19,8 +19,21 @@ set(WINDOWS_INSTALLER ${PROJECT_BINARY_DIR}/Pairvane-${PROJECT_VERSION}-Setup.ex
 add_subdirectory(core)
 add_subdirectory(cli)
 add_subdirectory(ui/win32)
-add_subdirectory(win32)
+
+# Two programs from one source: pairvane.exe, which Explorer and the Start menu
+# start, is a window program and opens no console; pairvane.com is the same
+# program for consoles, which cmd and PowerShell find first for `pairvane`.
+# Both convert from a command line with Windows' arguments and wildcards;
+# their icon, version and manifest come from package/win32.
+add_executable(pairvane WIN32 main.cpp)
+add_executable(pairvane_terminal main.cpp)
+set_target_properties(pairvane_terminal PROPERTIES OUTPUT_NAME pairvane SUFFIX .com)
+foreach(program IN LISTS WINDOWS_SHIPPED_PROGRAMS)
+  target_link_libraries(${program} PRIVATE pairvane_cli)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endforeach()
+add_subdirectory(package/win32)
 
 if(BUILD_TESTING)
-  add_subdirectory(tests/win32)
+  add_subdirectory(tests)
 endif()

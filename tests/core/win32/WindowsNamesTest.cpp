@@ -1,6 +1,4 @@
-#include "Arguments.h"
 #include "BuildDestName.h"
-#include "TestFiles.h"
 #include "WindowsTestSupport.h"
 #include "win32/WideText.h"
 
@@ -84,40 +82,5 @@ INSTANTIATE_TEST_SUITE_P(Paths, WindowsDestNameTest,
                     NameCase{"C:\\my.roms\\game", "C:\\my.roms\\game-OUT.bin"},
                     NameCase{"\\\\server\\roms.d\\game.rom", "\\\\server\\roms.d\\game-OUT.bin"},
                     NameCase{"my.roms/sub\\game.rom", "my.roms/sub\\game-OUT.bin"}));
-
-// Wildcards in a folder of a.rom, b.rom, c.bin and a folder sub.rom.
-struct WildcardCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::vector<std::string> expanded;
-};
-
-class WildcardTest : public testing::TestWithParam<WildcardCase> {};
-
-TEST_P(WildcardTest, ExpandsAsWindowsProgramsDo)
-{
-    TempFolder folder;
-    for (const char* name : {"a.rom", "b.rom", "c.bin", "\xc3\xa9.rom"})
-        WriteBytes(folder / name, Pattern(2));
-    ::CreateDirectoryW(LongForm(folder / "sub.rom").c_str(), nullptr);
-    std::vector<std::string> arguments;
-    std::vector<std::string> expected;
-    const std::string prefix = folder.Path() + "\\";
-    for (const std::string& argument : GetParam().arguments)
-        arguments.push_back(prefix + argument);
-    for (const std::string& name : GetParam().expanded)
-        expected.push_back(prefix + name);
-
-    EXPECT_EQ(ExpandWildcards(arguments), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest,
-    testing::Values(WildcardCase{"Star", {"*.rom"}, {"a.rom", "b.rom", "sub.rom", "\xc3\xa9.rom"}},
-                    WildcardCase{"Question", {"?.bin"}, {"c.bin"}},
-                    WildcardCase{"NoMatchStaysAsItIs", {"*.v64"}, {"*.v64"}},
-                    WildcardCase{"PlainNamesStay", {"a.rom", "missing.rom"}, {"a.rom", "missing.rom"}},
-                    WildcardCase{"InOrderOfArguments", {"c.*", "a.*"}, {"c.bin", "a.rom"}},
-                    WildcardCase{"OnlyInTheLastPart", {"s*\\x"}, {"s*\\x"}}),
-    [](const testing::TestParamInfo<WildcardCase>& info) { return std::string(info.param.name); });
 
 }

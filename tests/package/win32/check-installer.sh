@@ -14,7 +14,7 @@ shipped=("$@")
 # The shortcut and the file types would otherwise become this Linux's menu
 # entries and MIME types.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../core/win32/checks.sh"
 
 expand() { "$wine" cmd /c echo "$1" | tr -d '\r"'; } # Windows' %VARIABLES% in a text
 unix() { winepath -u "$1" 2>/dev/null; }

@@ -1,4 +1,4 @@
-#include "ConsoleOutput.h"
+#include "win32/ConsoleOutput.h"
 #include "ConvertFile.h"
 #include "TestFiles.h"
 #include "WindowsTestSupport.h"

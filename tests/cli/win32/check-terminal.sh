@@ -6,7 +6,7 @@
 # system_text.exe and the version the programs should say.
 set -uo pipefail
 wine=$1 program=$2 window_program=$3 system_text=$4 version=$5
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../core/win32/checks.sh"
 
 run() { # arguments...; sets status, out, err
   "$wine" "$program" "$@" >out 2>err
