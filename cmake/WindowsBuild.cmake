@@ -18,7 +18,7 @@ set(WINDOWS_INSTALLER ${PROJECT_BINARY_DIR}/Pairvane-${PROJECT_VERSION}-Setup.ex
 
 add_subdirectory(core)
 add_subdirectory(cli)
-add_subdirectory(ui/win32)
+add_subdirectory(ui)
 
 # Two programs from one source: pairvane.exe, which Explorer and the Start menu
 # start, is a window program and opens no console; pairvane.com is the same

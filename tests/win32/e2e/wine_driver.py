@@ -19,10 +19,14 @@ DRIVER = os.environ["PAIRVANE_DRIVER"]
 SYSTEM_TEXT = os.environ["PAIRVANE_SYSTEM_TEXT"]
 
 MAIN_CLASS, ABOUT_CLASS, BOX_CLASS = "TfrmMain", "TfrmAbout", "#32770"
-CONTROLS = {"source": 101, "dest": 102, "choose source": 103, "choose dest": 104, "go": 105,
-            "source label": 106, "dest label": 107, "ok": 305}
-COMMANDS = {"exit": 201, "about": 202}
-LBL_TITLE, LBL_DESC, LBL_VERSION, LBL_BY = range(301, 305)
+# Each form's controls are numbered from 101 in its description's order, the
+# menu's items from 201 in the menu's order.
+MAIN_CONTROLS = {"source label": 101, "dest label": 102, "source": 103, "dest": 104, "choose source": 105,
+                 "choose dest": 106, "go": 107}
+ABOUT_CONTROLS = {"ok": 105}
+CONTROLS = {**MAIN_CONTROLS, **ABOUT_CONTROLS}
+COMMANDS = {"exit": 202, "about": 204}
+LBL_TITLE, LBL_DESC, LBL_VERSION, LBL_BY = range(101, 105)
 SS_ICON, SS_TYPEMASK = 0x3, 0x1F
 # The system's error codes for the failures the scenarios name.
 REASONS = {"missing": 2, "missing folder": 3, "folder": 5}
@@ -115,7 +119,8 @@ class Driver(XInput):
 
     def focused(self, window):
         focus = self.ask("focus", window["hwnd"])
-        return next((name for name, number in CONTROLS.items() if focus["focus"] and number == focus["focus_id"]), None)
+        controls = ABOUT_CONTROLS if window["class"] == ABOUT_CLASS else MAIN_CONTROLS
+        return next((name for name, number in controls.items() if focus["focus"] and number == focus["focus_id"]), None)
 
     def rect(self, window):
         # As it was found: a stopped program's windows stay where they were.

@@ -2,32 +2,85 @@
 
 #include "Forms.h"
 #include "MessageBox.h"
+#include "NativeApplication.h"
+#include "NativeForm.h"
 #include "Screen.h"
 
 #include "StreamErrors.h"
 #include "win32/WideText.h"
 
+#include <commctrl.h>
+
+#include <stdexcept>
 #include <vector>
 
-std::wstring TApplication::Title() const
+namespace {
+
+TApplication* instance = nullptr;
+
+// A service's window station, or one of another program's, shows nothing.
+bool DesktopShown()
+{
+    USEROBJECTFLAGS flags{};
+    return ::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, nullptr)
+        && (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+std::wstring ExecutablePath()
 {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size())
-            return TitleFromExecutable(std::wstring(path.data(), length));
+            return std::wstring(path.data(), length);
         path.resize(path.size() * 2);
     }
 }
 
+}
+
+TNativeApplication::TNativeApplication()
+{
+    if (!DesktopShown())
+        throw std::runtime_error("cannot open the window: no desktop (use --convert to convert from a terminal)");
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+}
+
+void TNativeApplication::Dispatch(MSG& message)
+{
+    const HWND form = ::GetAncestor(message.hwnd, GA_ROOT);
+    if (form != nullptr && TNativeForm::FromHandle(form) != nullptr && ::IsDialogMessageW(form, &message))
+        return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+TApplication::TApplication()
+    : native_(std::make_unique<TNativeApplication>())
+{
+    instance = this;
+}
+
+TApplication::~TApplication()
+{
+    instance = nullptr;
+}
+
+std::string TApplication::Title() const
+{
+    const std::wstring path = ExecutablePath();
+    return TitleFromFileName(Utf8(path.substr(path.find_last_of(L"\\/") + 1)));
+}
+
 int TApplication::Run(TForm& mainForm)
 {
-    mainForm_ = mainForm.Handle();
+    mainForm_ = &mainForm;
     RequestMet();
-    ::ShowWindow(mainForm_, SW_SHOWNORMAL);
+    ::ShowWindow(mainForm.Native().Handle(), SW_SHOWNORMAL);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
-        Dispatch(message);
+        TNativeApplication::Dispatch(message);
     mainForm_ = nullptr;
     RequestMet();
     return static_cast<int>(message.wParam);
@@ -42,71 +95,30 @@ void TApplication::ProcessMessages()
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        Dispatch(message);
+        TNativeApplication::Dispatch(message);
     }
-}
-
-void TApplication::Dispatch(MSG& message)
-{
-    // Tab, Enter, the space bar and access keys as in a dialog, in whichever
-    // of the program's forms has the message.
-    const HWND form = ::GetAncestor(message.hwnd, GA_ROOT);
-    if (form != nullptr && TForm::FromHandle(form) != nullptr && ::IsDialogMessageW(form, &message))
-        return;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-}
-
-void TApplication::ShowModal(TForm& form)
-{
-    if (Terminated())
-        return;
-    const TDefaultCursorWhileOpen defaultCursor;
-    const HWND owner = ::GetWindow(form.Handle(), GW_OWNER);
-    if (owner != nullptr)
-        ::EnableWindow(owner, FALSE);
-    ::ShowWindow(form.Handle(), SW_SHOWNORMAL);
-    MSG message;
-    bool quit = false;
-    while (!form.Closed()) {
-        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
-            quit = true;
-            break;
-        }
-        Dispatch(message);
-    }
-    // Enabled before the form goes, so that the owner, not another program, is activated.
-    if (owner != nullptr)
-        ::EnableWindow(owner, TRUE);
-    ::ShowWindow(form.Handle(), SW_HIDE);
-    if (quit)
-        ::PostQuitMessage(static_cast<int>(message.wParam));
 }
 
 void TApplication::ShowException(const std::exception& error)
 {
     const TDefaultCursorWhileOpen defaultCursor;
-    ShowErrorBox(Title(), Utf16(ErrorDisplayText(error.what())));
+    ShowErrorBox(Utf16(Title()), Utf16(ErrorDisplayText(error.what())));
 }
 
 void TApplication::EndNow()
 {
     if (mainForm_ != nullptr)
-        ::PostMessageW(mainForm_, WM_CLOSE, 0, 0);
+        ::PostMessageW(mainForm_->Native().Handle(), WM_CLOSE, 0, 0);
 }
 
 TApplication& Application()
 {
-    static TApplication application;
-    return application;
+    return *instance;
 }
 
-std::wstring TitleFromExecutable(const std::wstring& executablePath)
+std::string LowerCase(const std::string& text)
 {
-    const std::size_t folder = executablePath.find_last_of(L"\\/");
-    std::wstring name = executablePath.substr(folder == std::wstring::npos ? 0 : folder + 1);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1)
-        ::CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    return name;
+    std::wstring lower = Utf16(text);
+    ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    return Utf8(lower);
 }
