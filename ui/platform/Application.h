@@ -6,8 +6,11 @@
 #include <string>
 
 class TForm;
-// The platform's own part of the application: each back end has its own.
+// The platform's own part of the application: each back end has its own,
+// which makes the loop, the dispatch, the boxes and the executable's name.
 class TNativeApplication;
+
+enum class TBoxKind { Information, Error };
 
 // The application object: the message loop, the message pump, the quit request
 // and the default display of a failure that escaped an event handler. One

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-// The platform's window for a form: each back end has its own.
+// The platform's window for a form: each back end has its own, which does
+// what the form's own calls ask of the window.
 class TNativeForm;
 
 // A window of the program's own, made from its description, which stays

@@ -28,9 +28,3 @@ void TMessageBox::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
 }
-
-void ShowErrorBox(const QString& title, const QString& text, QWidget* owner)
-{
-    TMessageBox box(QMessageBox::Critical, title, text, owner);
-    box.exec();
-}

@@ -18,6 +18,3 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
-
-// The error box behind the default error display.
-void ShowErrorBox(const QString& title, const QString& text, QWidget* owner);

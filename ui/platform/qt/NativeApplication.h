@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Application.h"
+
 #include <QApplication>
 
-class QWidget;
+#include <string>
+
+class TForm;
 
 // Qt's application, with the program's icon, and the watch on the main form's
 // close requests, which a running handler holds back.
@@ -10,7 +14,11 @@ class TNativeApplication final : public QApplication {
 public:
     TNativeApplication();
 
-    void Watch(QWidget* mainWindow);
+    std::string ExecutableFileName() const;
+    int Run(TForm& mainForm);
+    void ProcessMessages();
+    void Quit(TForm* mainForm);
+    void ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm* owner);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

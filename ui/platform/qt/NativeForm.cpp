@@ -245,6 +245,42 @@ TControl* TNativeForm::ControlOf(const QWidget* widget) const
     return nullptr;
 }
 
+std::string TNativeForm::Caption() const
+{
+    return FromQString(window_->windowTitle());
+}
+
+TControl* TNativeForm::ActiveControl() const
+{
+    return ControlOf(window_->focusWidget());
+}
+
+void TNativeForm::SetActiveControl(const TControl& control)
+{
+    for (const auto& [widget, shown] : controls_) {
+        if (shown == &control)
+            widget->setFocus();
+    }
+}
+
+void TNativeForm::Close()
+{
+    window_->close();
+}
+
+void TNativeForm::ShowModal()
+{
+    auto* dialog = qobject_cast<QDialog*>(window_.get());
+    if (dialog == nullptr)
+        throw std::logic_error("only a form with an owner is shown modally");
+    dialog->exec();
+}
+
+void TNativeForm::Queue(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(window_.get(), std::move(call), Qt::QueuedConnection);
+}
+
 void TNativeForm::SetAcceptDrops(bool accept)
 {
     for (const QPointer<QWidget>& target : dropTargets_)

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +31,13 @@ public:
     // The area the form's controls are placed in, below any menu bar.
     QWidget& ClientArea() const { return *clientArea_; }
     TComponent* Find(std::string_view name) const;
-    // The control whose widget this is, if any.
-    TControl* ControlOf(const QWidget* widget) const;
+    std::string Caption() const;
+    TControl* ActiveControl() const;
+    void SetActiveControl(const TControl& control);
     void SetAcceptDrops(bool accept);
+    void Close();
+    void ShowModal();
+    void Queue(std::function<void()> call);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +52,8 @@ private:
     bool PressAccessKey(const QString& letter);
     void ScaleToTextHeight();
     void Centre();
+    // The control whose widget this is, if any.
+    TControl* ControlOf(const QWidget* widget) const;
 
     TForm& form_;
     const TFormDescription& description_;

@@ -7,9 +7,3 @@
 // A modal message box with one OK button, which Enter and Esc press, centred on
 // the screen rather than over its owner, and modal to the program's active window.
 void ShowMessageBox(const std::wstring& caption, const std::wstring& text, UINT icon);
-
-// The default error display.
-inline void ShowErrorBox(const std::wstring& caption, const std::wstring& text)
-{
-    ShowMessageBox(caption, text, MB_ICONERROR);
-}

@@ -369,6 +369,16 @@ void TNativeForm::SetAcceptDrops(bool accept)
     ::DragAcceptFiles(Handle(), accept && takesDrops);
 }
 
+std::string TNativeForm::Caption() const
+{
+    return WindowText(Handle());
+}
+
+void TNativeForm::Close()
+{
+    ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
 void TNativeForm::ShowModal()
 {
     if (owner_ == nullptr)
@@ -560,5 +570,5 @@ void TNativeForm::OnQueuedCall()
         return;
     const std::function<void()> call = std::move(queued_.front());
     queued_.pop_front();
-    Application().RunHandler(call);
+    call();
 }

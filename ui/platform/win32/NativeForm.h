@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     static TNativeForm* FromHandle(HWND window);
 
     TComponent* Find(std::string_view name) const;
+    std::string Caption() const;
+    void Close();
     // The control that has the focus, or had it when the form was last active.
     TControl* ActiveControl() const;
     void SetActiveControl(const TControl& control);

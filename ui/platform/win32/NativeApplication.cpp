@@ -1,12 +1,9 @@
-#include "Application.h"
+#include "NativeApplication.h"
 
 #include "Forms.h"
 #include "MessageBox.h"
-#include "NativeApplication.h"
 #include "NativeForm.h"
-#include "Screen.h"
 
-#include "StreamErrors.h"
 #include "win32/WideText.h"
 
 #include <commctrl.h>
@@ -15,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-TApplication* instance = nullptr;
 
 // A service's window station, or one of another program's, shows nothing.
 bool DesktopShown()
@@ -56,37 +51,22 @@ void TNativeApplication::Dispatch(MSG& message)
     ::DispatchMessageW(&message);
 }
 
-TApplication::TApplication()
-    : native_(std::make_unique<TNativeApplication>())
-{
-    instance = this;
-}
-
-TApplication::~TApplication()
-{
-    instance = nullptr;
-}
-
-std::string TApplication::Title() const
+std::string TNativeApplication::ExecutableFileName() const
 {
     const std::wstring path = ExecutablePath();
-    return TitleFromFileName(Utf8(path.substr(path.find_last_of(L"\\/") + 1)));
+    return Utf8(path.substr(path.find_last_of(L"\\/") + 1));
 }
 
-int TApplication::Run(TForm& mainForm)
+int TNativeApplication::Run(TForm& mainForm)
 {
-    mainForm_ = &mainForm;
-    RequestMet();
     ::ShowWindow(mainForm.Native().Handle(), SW_SHOWNORMAL);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
-        TNativeApplication::Dispatch(message);
-    mainForm_ = nullptr;
-    RequestMet();
+        Dispatch(message);
     return static_cast<int>(message.wParam);
 }
 
-void TApplication::ProcessMessages()
+void TNativeApplication::ProcessMessages()
 {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -95,25 +75,19 @@ void TApplication::ProcessMessages()
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        TNativeApplication::Dispatch(message);
+        Dispatch(message);
     }
 }
 
-void TApplication::ShowException(const std::exception& error)
+void TNativeApplication::Quit(TForm* mainForm)
 {
-    const TDefaultCursorWhileOpen defaultCursor;
-    ShowErrorBox(Utf16(Title()), Utf16(ErrorDisplayText(error.what())));
+    if (mainForm != nullptr)
+        ::PostMessageW(mainForm->Native().Handle(), WM_CLOSE, 0, 0);
 }
 
-void TApplication::EndNow()
+void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm*)
 {
-    if (mainForm_ != nullptr)
-        ::PostMessageW(mainForm_->Native().Handle(), WM_CLOSE, 0, 0);
-}
-
-TApplication& Application()
-{
-    return *instance;
+    ShowMessageBox(Utf16(caption), Utf16(text), kind == TBoxKind::Error ? MB_ICONERROR : MB_ICONINFORMATION);
 }
 
 std::string LowerCase(const std::string& text)

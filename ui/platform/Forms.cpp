@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "NativeForm.h"
 #include "Screen.h"
-#include "Win32Controls.h"
 
 TForm::TForm(const TFormDescription& description, TForm* owner)
     : native_(std::make_unique<TNativeForm>(*this, description, owner))
@@ -19,7 +18,7 @@ TComponent* TForm::Find(std::string_view name) const
 
 std::string TForm::Caption() const
 {
-    return WindowText(native_->Handle());
+    return native_->Caption();
 }
 
 TControl* TForm::ActiveControl() const
@@ -39,7 +38,7 @@ void TForm::SetAcceptDrops(bool accept)
 
 void TForm::Close()
 {
-    ::SendMessageW(native_->Handle(), WM_CLOSE, 0, 0);
+    native_->Close();
 }
 
 void TForm::ShowModal()
@@ -52,5 +51,5 @@ void TForm::ShowModal()
 
 void TForm::Queue(std::function<void()> call)
 {
-    native_->Queue(std::move(call));
+    native_->Queue([call = std::move(call)] { Application().RunHandler(call); });
 }

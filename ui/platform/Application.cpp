@@ -1,0 +1,81 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "NativeApplication.h"
+#include "Screen.h"
+
+#include "StreamErrors.h"
+
+namespace {
+
+TApplication* instance = nullptr;
+
+}
+
+TApplication::TApplication()
+    : native_(std::make_unique<TNativeApplication>())
+{
+    instance = this;
+}
+
+TApplication::~TApplication()
+{
+    instance = nullptr;
+}
+
+std::string TApplication::Title() const
+{
+    return TitleFromFileName(native_->ExecutableFileName());
+}
+
+int TApplication::Run(TForm& mainForm)
+{
+    mainForm_ = &mainForm;
+    RequestMet();
+    const int result = native_->Run(mainForm);
+    mainForm_ = nullptr;
+    // Met or not, it was this loop's.
+    RequestMet();
+    return result;
+}
+
+void TApplication::ProcessMessages()
+{
+    native_->ProcessMessages();
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    const TDefaultCursorWhileOpen defaultCursor;
+    native_->ShowBox(TBoxKind::Error, Title(), ErrorDisplayText(error.what()), mainForm_);
+}
+
+void TApplication::EndNow()
+{
+    native_->Quit(mainForm_);
+}
+
+TApplication& Application()
+{
+    return *instance;
+}
+
+void ShowMessage(const std::string& text)
+{
+    if (Application().Terminated())
+        return;
+    const TDefaultCursorWhileOpen defaultCursor;
+    Application().Native().ShowBox(TBoxKind::Information, MessageCaption, text, Application().MainForm());
+}
+
+std::string TitleFromFileName(const std::string& fileName)
+{
+    const std::string name = fileName.substr(0, fileName.find('.'));
+    if (name.empty())
+        return name;
+    // The first character whole, however many bytes it takes.
+    std::size_t first = 1;
+    while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80)
+        ++first;
+    return name.substr(0, first) + LowerCase(name.substr(first));
+}
