@@ -5,6 +5,18 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace {
+
+// The one local file a drag carries, or an empty text.
+QString DraggedLocalFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
+        return {};
+    return data->urls().constFirst().toLocalFile();
+}
+
+}
+
 TFileDrop::TFileDrop(QWidget& target, std::function<void(const QString&)> dropped)
     : QObject(&target)
     , dropped_(std::move(dropped))
@@ -34,11 +46,4 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event)
     default:
         return QObject::eventFilter(watched, event);
     }
-}
-
-QString DraggedLocalFile(const QMimeData* data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
-        return {};
-    return data->urls().constFirst().toLocalFile();
 }

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QMimeData;
 class QWidget;
 
 // Makes a widget take a drop of exactly one local file, and nothing else: no
@@ -20,6 +19,3 @@ protected:
 private:
     std::function<void(const QString&)> dropped_;
 };
-
-// The one local file a drag carries, or an empty text.
-QString DraggedLocalFile(const QMimeData* data);
