@@ -10,7 +10,7 @@ const TFormDescription& TfrmAbout::Description()
         {.name = "lblVersion", .kind = TControlKind::Label, .bounds = {77, 72, 71, 13}, .text = "Version " PAIRVANE_VERSION},
         {.name = "lblBy", .kind = TControlKind::Label, .bounds = {53, 96, 119, 13}, .text = "By the Pairvane team"},
         {.name = "btnOK", .kind = TControlKind::Button, .bounds = {80, 120, 75, 25}, .text = "&OK",
-         .onClick = Handler(&TfrmAbout::btnOKClick)},
+         .onClick = Handler<&TfrmAbout::btnOKClick>()},
     };
     static const TFormDescription form{
         .name = "frmAbout",

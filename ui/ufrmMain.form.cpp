@@ -12,19 +12,19 @@ const TFormDescription& TfrmMain::Description()
          .focusControl = "edtDest"},
         {.name = "edtSource", .kind = TControlKind::Edit, .bounds = {80, 8, 497, 21}},
         {.name = "edtDest", .kind = TControlKind::Edit, .bounds = {80, 32, 497, 21},
-         .onDropFile = Handler(&TfrmMain::edtDestDropFile)},
+         .onDropFile = Handler<&TfrmMain::edtDestDropFile>()},
         {.name = "sbSource", .kind = TControlKind::SpeedButton, .bounds = {576, 8, 23, 22}, .text = "...",
-         .hint = "Choose the source file", .onClick = Handler(&TfrmMain::sbSourceClick)},
+         .hint = "Choose the source file", .onClick = Handler<&TfrmMain::sbSourceClick>()},
         {.name = "sbDest", .kind = TControlKind::SpeedButton, .bounds = {576, 32, 23, 22}, .text = "...",
-         .hint = "Choose the destination file", .onClick = Handler(&TfrmMain::sbDestClick)},
+         .hint = "Choose the destination file", .onClick = Handler<&TfrmMain::sbDestClick>()},
         {.name = "btnGo", .kind = TControlKind::Button, .bounds = {524, 64, 75, 25}, .text = "Go",
-         .onClick = Handler(&TfrmMain::btnGoClick)},
+         .onClick = Handler<&TfrmMain::btnGoClick>()},
     };
     static const TMenuItemDescription menu[] = {
         {.name = "mnuFile", .caption = "&File"},
-        {.name = "mnuExit", .caption = "&Exit", .parent = "mnuFile", .onClick = Handler(&TfrmMain::mnuExitClick)},
+        {.name = "mnuExit", .caption = "&Exit", .parent = "mnuFile", .onClick = Handler<&TfrmMain::mnuExitClick>()},
         {.name = "mnuHelp", .caption = "&Help"},
-        {.name = "mnuAbout", .caption = "&About...", .parent = "mnuHelp", .onClick = Handler(&TfrmMain::mnuAboutClick)},
+        {.name = "mnuAbout", .caption = "&About...", .parent = "mnuHelp", .onClick = Handler<&TfrmMain::mnuAboutClick>()},
     };
     static const TFileDialogDescription dialogs[] = {
         {.name = "dlgSource", .kind = TFileDialogKind::Open, .title = SourceDialogTitle, .filter = "All Files|*.*"},
@@ -41,7 +41,7 @@ const TFormDescription& TfrmMain::Description()
         .controls = controls,
         .menu = menu,
         .dialogs = dialogs,
-        .onDropFile = Handler(&TfrmMain::FormDropFile),
+        .onDropFile = Handler<&TfrmMain::FormDropFile>(),
     };
     return form;
 }

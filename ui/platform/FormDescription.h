@@ -6,19 +6,28 @@
 class TForm;
 
 // A form's handlers, bound in its description and called with the form.
-using TNotifyEvent = void (TForm::*)();
-using TDropFileEvent = void (TForm::*)(const std::string& path);
+using TNotifyEvent = void (*)(TForm& form);
+using TDropFileEvent = void (*)(TForm& form, const std::string& path);
 
-template <typename Form>
-constexpr TNotifyEvent Handler(void (Form::*handler)())
-{
-    return static_cast<TNotifyEvent>(handler);
-}
+// The handler that calls the method on the form, which is of the method's class:
+// Handler<&TfrmMain::btnGoClick>().
+template <auto Method>
+struct THandler;
 
-template <typename Form>
-constexpr TDropFileEvent Handler(void (Form::*handler)(const std::string&))
+template <typename Form, void (Form::*Method)()>
+struct THandler<Method> {
+    static void Call(TForm& form) { (static_cast<Form&>(form).*Method)(); }
+};
+
+template <typename Form, void (Form::*Method)(const std::string&)>
+struct THandler<Method> {
+    static void Call(TForm& form, const std::string& path) { (static_cast<Form&>(form).*Method)(path); }
+};
+
+template <auto Method>
+constexpr auto Handler()
 {
-    return static_cast<TDropFileEvent>(handler);
+    return &THandler<Method>::Call;
 }
 
 // A main window with a fixed single border, or a small tool window.

@@ -93,7 +93,7 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
         AddDialog(dialog);
     if (description.onDropFile != nullptr) {
         new TFileDrop(*window_, [this, event = description.onDropFile](const QString& path) {
-            Application().RunHandler([&] { (form_.*event)(FromQString(path)); });
+            Application().RunHandler([&] { event(form_, FromQString(path)); });
         });
         dropTargets_.emplace_back(window_.get());
     }
@@ -148,7 +148,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
         edit->setAcceptDrops(false);
         if (control.onDropFile != nullptr) {
             new TFileDrop(*edit, [this, event = control.onDropFile](const QString& path) {
-                Application().RunHandler([&] { (form_.*event)(FromQString(path)); });
+                Application().RunHandler([&] { event(form_, FromQString(path)); });
             });
             dropTargets_.emplace_back(edit);
         }
@@ -224,7 +224,7 @@ void TNativeForm::Bind(TNotifyEvent event, auto& sender, auto signal)
 {
     if (event == nullptr)
         return;
-    QObject::connect(&sender, signal, window_.get(), [this, event] { Application().RunHandler([&] { (form_.*event)(); }); });
+    QObject::connect(&sender, signal, window_.get(), [this, event] { Application().RunHandler([this, event] { event(form_); }); });
 }
 
 TComponent* TNativeForm::Find(std::string_view name) const

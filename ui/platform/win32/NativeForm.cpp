@@ -411,7 +411,7 @@ void TNativeForm::Queue(std::function<void()> call)
 
 void TNativeForm::RunHandler(TNotifyEvent event)
 {
-    Application().RunHandler([&] { (form_.*event)(); });
+    Application().RunHandler([&] { event(form_); });
 }
 
 LRESULT CALLBACK TNativeForm::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -539,7 +539,7 @@ void TNativeForm::OnDropFiles(HDROP drop)
     const TDropFileEvent event = on != nullptr && on->description.onDropFile != nullptr ? on->description.onDropFile
                                                                                        : description_.onDropFile;
     if (event != nullptr)
-        Application().RunHandler([&] { (form_.*event)(Utf8(path)); });
+        Application().RunHandler([&] { event(form_, Utf8(path)); });
 }
 
 // The main form goes, unless a handler runs; a modal form ends its showing.
