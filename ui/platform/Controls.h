@@ -25,8 +25,6 @@ class TControl : public TComponent {
 public:
     // The place and size in the form's client area.
     virtual TBounds BoundsRect() const = 0;
-    virtual bool Enabled() const = 0;
-    virtual void SetEnabled(bool enabled) = 0;
 
 protected:
     using TComponent::TComponent;
@@ -50,12 +48,16 @@ public:
 
 protected:
     using TControl::TControl;
+    // Throws the refusal of a text the field would give back as shown instead.
+    static void CheckShown(const std::string& text, const std::string& shown);
 };
 
 // A push button or a speed button.
 class TButton : public TControl {
 public:
     virtual std::string Caption() const = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
     // As a click with the mouse: the form's handler runs.
     virtual void Click() = 0;
 

@@ -4,6 +4,8 @@
 #include "NativeForm.h"
 #include "Screen.h"
 
+#include <stdexcept>
+
 TForm::TForm(const TFormDescription& description, TForm* owner)
     : native_(std::make_unique<TNativeForm>(*this, description, owner))
 {
@@ -52,4 +54,12 @@ void TForm::ShowModal()
 void TForm::Queue(std::function<void()> call)
 {
     native_->Queue([call = std::move(call)] { Application().RunHandler(call); });
+}
+
+void TEdit::CheckShown(const std::string& text, const std::string& shown)
+{
+    // A name that is not UTF-8 would come back from the field as another file's.
+    if (shown != text)
+        throw std::runtime_error("The window cannot show the name \"" + shown
+                                 + "\": it is not valid UTF-8. Convert the file from a terminal with pairvane --convert.");
 }

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <stdexcept>
 
 namespace {
 
@@ -27,14 +26,10 @@ TBounds Bounds(const QWidget& widget)
 
 TQtLabel::TQtLabel(std::string name, QLabel& label) : TLabel(std::move(name)), label_(label) {}
 TBounds TQtLabel::BoundsRect() const { return Bounds(label_); }
-bool TQtLabel::Enabled() const { return label_.isEnabled(); }
-void TQtLabel::SetEnabled(bool enabled) { label_.setEnabled(enabled); }
 std::string TQtLabel::Caption() const { return FromQString(label_.text()); }
 
 TQtEdit::TQtEdit(std::string name, QLineEdit& edit) : TEdit(std::move(name)), edit_(edit) {}
 TBounds TQtEdit::BoundsRect() const { return Bounds(edit_); }
-bool TQtEdit::Enabled() const { return edit_.isEnabled(); }
-void TQtEdit::SetEnabled(bool enabled) { edit_.setEnabled(enabled); }
 std::string TQtEdit::Text() const { return FromQString(edit_.text()); }
 bool TQtEdit::ReadOnly() const { return edit_.isReadOnly(); }
 void TQtEdit::SetReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
@@ -42,10 +37,7 @@ void TQtEdit::SetReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 void TQtEdit::SetText(const std::string& text)
 {
     const QString shown = ToQString(text);
-    // Any name that is not UTF-8 would come back from the field as another file's.
-    if (FromQString(shown) != text)
-        throw std::runtime_error("The window cannot show the name \"" + FromQString(shown)
-                                 + "\": it is not valid UTF-8. Convert the file from a terminal with pairvane --convert.");
+    CheckShown(text, FromQString(shown));
     edit_.setText(shown);
 }
 

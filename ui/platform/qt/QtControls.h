@@ -14,8 +14,6 @@ class TQtLabel final : public TLabel {
 public:
     TQtLabel(std::string name, QLabel& label);
     TBounds BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
     std::string Caption() const override;
 
 private:
@@ -26,8 +24,6 @@ class TQtEdit final : public TEdit {
 public:
     TQtEdit(std::string name, QLineEdit& edit);
     TBounds BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
     std::string Text() const override;
     void SetText(const std::string& text) override;
     bool ReadOnly() const override;

@@ -6,7 +6,6 @@
 
 #include <commdlg.h>
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -31,14 +30,10 @@ std::string WindowText(HWND window)
 
 TWin32Label::TWin32Label(std::string name, HWND label) : TLabel(std::move(name)), label_(label) {}
 TBounds TWin32Label::BoundsRect() const { return Bounds(label_); }
-bool TWin32Label::Enabled() const { return ::IsWindowEnabled(label_); }
-void TWin32Label::SetEnabled(bool enabled) { ::EnableWindow(label_, enabled); }
 std::string TWin32Label::Caption() const { return WindowText(label_); }
 
 TWin32Edit::TWin32Edit(std::string name, HWND edit) : TEdit(std::move(name)), edit_(edit) {}
 TBounds TWin32Edit::BoundsRect() const { return Bounds(edit_); }
-bool TWin32Edit::Enabled() const { return ::IsWindowEnabled(edit_); }
-void TWin32Edit::SetEnabled(bool enabled) { ::EnableWindow(edit_, enabled); }
 std::string TWin32Edit::Text() const { return WindowText(edit_); }
 bool TWin32Edit::ReadOnly() const { return (::GetWindowLongW(edit_, GWL_STYLE) & ES_READONLY) != 0; }
 void TWin32Edit::SetReadOnly(bool readOnly) { ::SendMessageW(edit_, EM_SETREADONLY, readOnly, 0); }
@@ -46,10 +41,7 @@ void TWin32Edit::SetReadOnly(bool readOnly) { ::SendMessageW(edit_, EM_SETREADON
 void TWin32Edit::SetText(const std::string& text)
 {
     const std::wstring shown = Utf16(text);
-    // Bytes that are not UTF-8 would come back from the field as another file's name.
-    if (Utf8(shown) != text)
-        throw std::runtime_error("The window cannot show the name \"" + Utf8(shown)
-                                 + "\": it is not valid UTF-8. Convert the file from a terminal with pairvane --convert.");
+    CheckShown(text, Utf8(shown));
     ::SetWindowTextW(edit_, shown.c_str());
 }
 

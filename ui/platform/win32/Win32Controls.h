@@ -15,8 +15,6 @@ class TWin32Label final : public TLabel {
 public:
     TWin32Label(std::string name, HWND label);
     TBounds BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
     std::string Caption() const override;
 
 private:
@@ -27,8 +25,6 @@ class TWin32Edit final : public TEdit {
 public:
     TWin32Edit(std::string name, HWND edit);
     TBounds BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
     std::string Text() const override;
     void SetText(const std::string& text) override;
     bool ReadOnly() const override;
