@@ -18,6 +18,9 @@ namespace {
 
 TApplication* instance = nullptr;
 
+// Posted to the thread where ProcessMessages() stops taking posted messages.
+constexpr UINT WM_DISPATCHMARK = WM_APP + 1;
+
 // A service's window station, or one of another program's, shows nothing.
 bool DesktopShown()
 {
@@ -86,8 +89,14 @@ int TApplication::Run(TForm& mainForm)
     return static_cast<int>(message.wParam);
 }
 
+// What is posted while messages are dispatched waits for the next call, or a
+// call that queues itself would hold this one for good: the messages posted up
+// to this call's mark, then the input, painting and timers that are due.
 void TApplication::ProcessMessages()
 {
+    static WPARAM calls = 0;
+    const WPARAM mark = ++calls;
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_DISPATCHMARK, mark, 0);
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -95,8 +104,18 @@ void TApplication::ProcessMessages()
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
+        if (message.hwnd == nullptr && message.message == WM_DISPATCHMARK) {
+            // An earlier call's, left when a loop inside it took the queue.
+            if (message.wParam == mark)
+                break;
+            continue;
+        }
         TNativeApplication::Dispatch(message);
     }
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_PAINT | PM_QS_SENDMESSAGE))
+        TNativeApplication::Dispatch(message);
+    while (::PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        TNativeApplication::Dispatch(message);
 }
 
 void TApplication::ShowException(const std::exception& error)
