@@ -207,6 +207,11 @@ struct THit {
     bool hourGlass;
 };
 
+void PrintTo(const THit& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
 class Win32PointerUnderTheHourglass : public Win32MainWindow, public testing::WithParamInterface<THit> {};
 
 // The hourglass over the client area only; the title bar, frame and menu keep the system's pointer.
