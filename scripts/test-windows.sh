@@ -12,6 +12,8 @@ cmake --build "$build" -j"$jobs" --target all portable-zip installer
 # The window tests make real windows: an X server of the run's own.
 source tests/x-session.sh
 start_xvfb "$build/xvfb.log"
+# Without a window manager, Wine waits two seconds for every window it hides.
+start_openbox "$build" "$build/xvfb.log"
 
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's services start with the first program of a server and outlive it,

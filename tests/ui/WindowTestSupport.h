@@ -31,9 +31,18 @@ class WindowTest : public testing::Test {
 protected:
     ~WindowTest() override { std::filesystem::current_path(startFolder_); }
 
-    std::string Path(const std::string& name) const { return folder_ / name; }
+    // Joined as the system's own dialogs and full paths give a name back; the folder itself for no name.
+    std::string Path(const std::string& name) const
+    {
+        return name.empty() ? folder_.Path() : folder_.Path() + Separator + name;
+    }
 
 private:
+#ifdef _WIN32
+    static constexpr char Separator = '\\';
+#else
+    static constexpr char Separator = '/';
+#endif
     TempFolder folder_;
     std::filesystem::path startFolder_ = std::filesystem::current_path();
 };

@@ -63,15 +63,17 @@ TEST_F(ApplicationTest, FailureInHandlerReachesTheErrorDisplay)
     });
     TScreen::SetCursor(crHourGlass);
     bool after = false;
+    // A full name in the system's form, which the message gives as it is.
+    const std::string missing = Path("game.rom");
 
     Application().RunHandler([&] {
-        throw EFOpenError("/no/such/folder/game.rom", ENOENT);
+        throw EFOpenError(missing, ENOENT);
         after = true;
     });
 
     EXPECT_FALSE(after);
     EXPECT_EQ(seen.caption, TestProgramTitle);
-    EXPECT_EQ(seen.text.rfind("Cannot open file \"/no/such/folder/game.rom\". ", 0), 0u) << seen.text;
+    EXPECT_EQ(seen.text.rfind("Cannot open file \"" + missing + "\". ", 0), 0u) << seen.text;
     EXPECT_EQ(seen.text.back(), '.');
     EXPECT_TRUE(seen.error);
     EXPECT_EQ(seen.buttons, 1);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Posted to the thread where ProcessMessages() stops taking posted messages.
+constexpr UINT WM_DISPATCHMARK = WM_APP + 1;
+
 // A service's window station, or one of another program's, shows nothing.
 bool DesktopShown()
 {
@@ -66,8 +69,14 @@ int TNativeApplication::Run(TForm& mainForm)
     return static_cast<int>(message.wParam);
 }
 
+// What is posted while messages are dispatched waits for the next call, or a
+// call that queues itself would hold this one for good: the messages posted up
+// to this call's mark, then the input, painting and timers that are due.
 void TNativeApplication::ProcessMessages()
 {
+    static WPARAM calls = 0;
+    const WPARAM mark = ++calls;
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_DISPATCHMARK, mark, 0);
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -75,8 +84,18 @@ void TNativeApplication::ProcessMessages()
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
+        if (message.hwnd == nullptr && message.message == WM_DISPATCHMARK) {
+            // An earlier call's, left when a loop inside it took the queue.
+            if (message.wParam == mark)
+                break;
+            continue;
+        }
         Dispatch(message);
     }
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_PAINT | PM_QS_SENDMESSAGE))
+        Dispatch(message);
+    while (::PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        Dispatch(message);
 }
 
 void TNativeApplication::Quit(TForm* mainForm)

@@ -271,7 +271,6 @@ void TNativeForm::Layout(UINT dpi)
         return fonts.back().get();
     };
     const HFONT font = makeFont(::MulDiv(description_.font.height, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
-    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const double ratio = static_cast<double>(TextHeight(Handle(), font)) / DesignTextHeight;
 
     for (const TChild& child : children_) {
@@ -384,8 +383,7 @@ void TNativeForm::ShowModal()
     if (owner_ == nullptr)
         throw std::logic_error("only a form with an owner is shown modally");
     closed_ = false;
-    const HWND owner = owner_->Native().Handle();
-    ::EnableWindow(owner, FALSE);
+    ::EnableWindow(owner_->Native().Handle(), FALSE);
     ::ShowWindow(Handle(), SW_SHOWNORMAL);
     MSG message;
     bool quit = false;
@@ -396,11 +394,16 @@ void TNativeForm::ShowModal()
         }
         TNativeApplication::Dispatch(message);
     }
-    // Enabled before the form goes, so that the owner, not another program, is activated.
-    ::EnableWindow(owner, TRUE);
-    ::ShowWindow(Handle(), SW_HIDE);
+    EndShowing();
     if (quit)
         ::PostQuitMessage(static_cast<int>(message.wParam));
+}
+
+void TNativeForm::EndShowing()
+{
+    // Enabled before the form goes, so that the owner, not another program, is activated.
+    ::EnableWindow(owner_->Native().Handle(), TRUE);
+    ::ShowWindow(Handle(), SW_HIDE);
 }
 
 void TNativeForm::Queue(std::function<void()> call)
@@ -435,6 +438,9 @@ LRESULT CALLBACK TNativeForm::Procedure(HWND window, UINT message, WPARAM wParam
 LRESULT TNativeForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_GETFONT:
+        // As a dialog answers: the font its controls take unless they have their own.
+        return fonts_.empty() ? 0 : reinterpret_cast<LRESULT>(fonts_.front().get());
     case WM_SETCURSOR:
         if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam)))
             return TRUE;
@@ -457,9 +463,6 @@ LRESULT TNativeForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         OnClose();
-        return 0;
-    case WM_DESTROY:
-        OnDestroy();
         return 0;
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -542,19 +545,19 @@ void TNativeForm::OnDropFiles(HDROP drop)
         Application().RunHandler([&] { event(form_, Utf8(path)); });
 }
 
-// The main form goes, unless a handler runs; a modal form ends its showing.
+// The main form goes, unless a handler runs, and its loop ends; a modal form
+// ends its showing. Only closing ends the loop: a form destroyed with its
+// object leaves none to a loop that runs later.
 void TNativeForm::OnClose()
 {
-    if (owner_ != nullptr)
+    if (owner_ != nullptr) {
         closed_ = true;
-    else if (Application().MayCloseMainForm())
+        // Gone at once, as the close box shows it, while the handler that closed it ends.
+        EndShowing();
+    } else if (Application().MayCloseMainForm()) {
         ::DestroyWindow(Handle());
-}
-
-void TNativeForm::OnDestroy()
-{
-    if (owner_ == nullptr)
         ::PostQuitMessage(0);
+    }
 }
 
 // Where the system suggests, at the size the new setting gives.

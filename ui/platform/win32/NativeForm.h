@@ -37,6 +37,7 @@ public:
     HWND Handle() const { return window_.handle; }
     // The form whose window this is, when it is one of the program's forms.
     static TNativeForm* FromHandle(HWND window);
+    TForm& Form() const { return form_; }
 
     TComponent* Find(std::string_view name) const;
     std::string Caption() const;
@@ -64,7 +65,8 @@ private:
     bool OnCommand(UINT id, UINT code, HWND control);
     void OnDropFiles(HDROP drop);
     void OnClose();
-    void OnDestroy();
+    // A modal form's: hidden, with its owner taking input again.
+    void EndShowing();
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnQueuedCall();
 

@@ -96,14 +96,16 @@ bool TWin32FileDialog::Execute()
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrTitle = title_.c_str();
-    // The chosen file need not exist, and one that does is replaced without a
-    // question; the choice's folder becomes the current one.
+    // The chosen file need not exist, and one that does is replaced without a question.
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
     const TDefaultCursorWhileOpen defaultCursor;
     const BOOL chosen = kind_ == TFileDialogKind::Open ? ::GetOpenFileNameW(&dialog) : ::GetSaveFileNameW(&dialog);
     if (!chosen)
         return false;
     last_ = name.data();
+    // The choice's folder becomes the current one, which not every dialog makes
+    // it when a whole path is typed.
+    ::SetCurrentDirectoryW(last_.substr(0, dialog.nFileOffset).c_str());
     return true;
 }
 
