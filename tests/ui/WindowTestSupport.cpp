@@ -10,6 +10,17 @@ TSeenBox CloseBox(TShownWindow& box)
     return seen;
 }
 
+void AnswerWithNext(TShownWindow& dialog, std::vector<std::string>& answers)
+{
+    ASSERT_FALSE(answers.empty()) << "a dialog more than expected";
+    const std::string answer = answers.front();
+    answers.erase(answers.begin());
+    if (answer.empty())
+        dialog.Cancel();
+    else
+        dialog.ChooseFile(answer);
+}
+
 int RunInLoop(TForm& form, std::function<void()> steps)
 {
     form.Queue([&form, steps = std::move(steps)] {

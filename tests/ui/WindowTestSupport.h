@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // What a message box showed, closed through its OK button.
 struct TSeenBox {
@@ -18,6 +19,10 @@ struct TSeenBox {
     int buttons = 0;
 };
 TSeenBox CloseBox(TShownWindow& box);
+
+// Answers a file dialog with the first of the answers, taken off them: a path
+// typed into it, or cancelled for an empty one.
+void AnswerWithNext(TShownWindow& dialog, std::vector<std::string>& answers);
 
 // The caption of the default error display: the test program's name.
 inline constexpr char TestProgramTitle[] = "window_tests";
@@ -34,15 +39,11 @@ protected:
     // Joined as the system's own dialogs and full paths give a name back; the folder itself for no name.
     std::string Path(const std::string& name) const
     {
-        return name.empty() ? folder_.Path() : folder_.Path() + Separator + name;
+        return name.empty() ? folder_.Path()
+                            : folder_.Path() + static_cast<char>(std::filesystem::path::preferred_separator) + name;
     }
 
 private:
-#ifdef _WIN32
-    static constexpr char Separator = '\\';
-#else
-    static constexpr char Separator = '/';
-#endif
     TempFolder folder_;
     std::filesystem::path startFolder_ = std::filesystem::current_path();
 };

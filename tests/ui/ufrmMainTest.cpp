@@ -132,12 +132,7 @@ TEST_F(MainWindow, ChoosingSourceSuggestsDestination)
         }
         titles.push_back(shown.Caption());
         offeredSecondTime = shown.OfferedName();
-        const std::string answer = answers.front();
-        answers.erase(answers.begin());
-        if (answer.empty())
-            shown.Cancel();
-        else
-            shown.ChooseFile(answer);
+        AnswerWithNext(shown, answers);
     });
 
     sbSource.Click();
@@ -162,12 +157,7 @@ TEST_F(MainWindow, ChoosingDestinationSetsOnlyDestination)
     const TModalWatcher watcher([&](TShownWindow& shown) {
         title = shown.Caption();
         fileType = shown.FileType();
-        const std::string answer = answers.front();
-        answers.erase(answers.begin());
-        if (answer.empty())
-            shown.Cancel();
-        else
-            shown.ChooseFile(answer);
+        AnswerWithNext(shown, answers);
     });
 
     sbDest.Click();
@@ -189,12 +179,7 @@ TEST_F(MainWindow, DestinationDialogNeverLearnsTheSuggestion)
     const TModalWatcher watcher([&](TShownWindow& shown) {
         if (shown.Caption() == "Save ROM Image")
             offered.push_back(shown.OfferedName());
-        const std::string answer = answers.front();
-        answers.erase(answers.begin());
-        if (answer.empty())
-            shown.Cancel();
-        else
-            shown.ChooseFile(answer);
+        AnswerWithNext(shown, answers);
     });
 
     sbSource.Click();
@@ -223,9 +208,7 @@ TEST_F(MainWindow, DialogsShowTheDefaultPointerAndMoveTheCurrentFolder)
     const TModalWatcher watcher([&](TShownWindow& shown) {
         types.push_back(shown.FileType());
         pointers.push_back(TScreen::Cursor());
-        const std::string answer = answers.front();
-        answers.erase(answers.begin());
-        shown.ChooseFile(answer);
+        AnswerWithNext(shown, answers);
     });
     const std::filesystem::path before = std::filesystem::current_path();
 
