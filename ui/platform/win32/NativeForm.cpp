@@ -399,11 +399,16 @@ void TNativeForm::ShowModal()
         ::PostQuitMessage(static_cast<int>(message.wParam));
 }
 
+// As EndDialog ends a dialog: the owner enabled and active before the form
+// hides, so that it, not another program, has the input.
 void TNativeForm::EndShowing()
 {
-    // Enabled before the form goes, so that the owner, not another program, is activated.
-    ::EnableWindow(owner_->Native().Handle(), TRUE);
-    ::ShowWindow(Handle(), SW_HIDE);
+    const HWND owner = owner_->Native().Handle();
+    ::EnableWindow(owner, TRUE);
+    if (::GetActiveWindow() == Handle())
+        ::SetActiveWindow(owner);
+    ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
 }
 
 void TNativeForm::Queue(std::function<void()> call)
