@@ -36,6 +36,11 @@ struct TTitle {
     const char* title;
 };
 
+void PrintTo(const TTitle& title, std::ostream* out)
+{
+    *out << title.fileName;
+}
+
 class TitleFromFileNameTest : public testing::TestWithParam<TTitle> {};
 
 TEST_P(TitleFromFileNameTest, IsTheNameBeforeItsFirstFullStopWithTheRestInLowerCase)
