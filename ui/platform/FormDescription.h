@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -87,6 +88,14 @@ struct TFileDialogDescription {
     // As "label|pattern|label|pattern"; a label with no pattern lists every file.
     const char* filter;
 };
+
+// A dialog's file-type list, read from its filter: each entry's label and its
+// patterns as the filter gives them ("*.*" for an entry with a label alone: every file).
+struct TFileType {
+    std::string label;
+    std::string patterns;
+};
+std::vector<TFileType> FileTypes(const char* filter);
 
 // What a form is made of: its window, its controls in tab order, its menu and its dialogs.
 struct TFormDescription {

@@ -38,16 +38,14 @@ QFont Font(const char* name, int height)
     return font;
 }
 
-// "label|pattern|...": "*.*" is every file, with a full stop or without; a
-// label with no pattern lists every file too.
+// "*.*" is every file, with a full stop or without.
 QString NameFilters(const char* filter)
 {
-    const QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i < parts.size(); i += 2) {
-        QString patterns = i + 1 < parts.size() ? parts[i + 1] : QStringLiteral("*");
+    for (const TFileType& type : FileTypes(filter)) {
+        QString patterns = ToQString(type.patterns);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' ')).replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        filters << ToQString(type.label) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

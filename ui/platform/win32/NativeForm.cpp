@@ -224,20 +224,10 @@ void TNativeForm::AddControl(std::size_t index)
 
 void TNativeForm::AddDialog(const TFileDialogDescription& dialog)
 {
-    // "label|pattern|...", as label, NUL, pattern, NUL, ...; a label with no pattern lists every file.
-    const std::wstring text = Utf16(dialog.filter);
+    // As the common dialogs take it: label, NUL, pattern, NUL, ...
     std::wstring filter;
-    std::size_t parts = 1;
-    for (std::size_t start = 0;;) {
-        const std::size_t bar = text.find(L'|', start);
-        filter.append(text, start, bar - start).push_back(L'\0');
-        if (bar == std::wstring::npos)
-            break;
-        start = bar + 1;
-        ++parts;
-    }
-    if (parts % 2 != 0)
-        filter.append(L"*.*").push_back(L'\0');
+    for (const TFileType& type : FileTypes(dialog.filter))
+        filter.append(Utf16(type.label)).append(1, L'\0').append(Utf16(type.patterns)).append(1, L'\0');
     components_.push_back(std::make_unique<TWin32FileDialog>(dialog.name, Handle(), dialog.kind, Utf16(dialog.title),
                                                              std::move(filter)));
 }
