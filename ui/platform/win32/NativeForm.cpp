@@ -338,7 +338,8 @@ const TNativeForm::TChild* TNativeForm::ChildNamed(std::string_view name) const
 
 TControl* TNativeForm::ActiveControl() const
 {
-    const TChild* child = ChildOf(::GetFocus());
+    // While the form is not active, the control that gets the focus when it is again.
+    const TChild* child = ChildOf(::GetActiveWindow() == Handle() ? ::GetFocus() : focus_);
     return child != nullptr ? &child->control : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -291,6 +292,13 @@ void Stroke(HWND window, UINT key, bool alt)
 
 void PressKey(TForm& form, TKey key)
 {
+    // Keys reach the active window only; a box the form owned gives the
+    // activation back as the window manager sees to it, in its own time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::GetActiveWindow() != Handle(form) && std::chrono::steady_clock::now() < until) {
+        Application().ProcessMessages();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
     const HWND focus = ::GetFocus();
     const HWND to = focus != nullptr && ::IsChild(Handle(form), focus) ? focus : Handle(form);
     switch (key) {
