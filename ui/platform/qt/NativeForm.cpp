@@ -7,7 +7,6 @@
 #include "QtText.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -36,18 +35,6 @@ QFont Font(const char* name, int height)
     QFont font(QString::fromUtf8(name));
     font.setPointSize(static_cast<int>(std::lround(std::abs(height) * 72.0 / 96.0)));
     return font;
-}
-
-// "*.*" is every file, with a full stop or without.
-QString NameFilters(const char* filter)
-{
-    QStringList filters;
-    for (const TFileType& type : FileTypes(filter)) {
-        QString patterns = ToQString(type.patterns);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' ')).replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        filters << ToQString(type.label) + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return filters.join(QStringLiteral(";;"));
 }
 
 void CentreOn(QWidget& window, QPoint centre)
@@ -204,18 +191,7 @@ void TNativeForm::AddMenuItem(const TMenuItemDescription& item)
 
 void TNativeForm::AddDialog(const TFileDialogDescription& description)
 {
-    auto* dialog = new QFileDialog(window_.get(), QString::fromUtf8(description.title));
-    if (description.kind == TFileDialogKind::Open) {
-        // A name that does not exist yet may be chosen; loading it tells.
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    } else {
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    }
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(NameFilters(description.filter));
-    components_.push_back(std::make_unique<TQtFileDialog>(description.name, *dialog));
+    components_.push_back(std::make_unique<TQtFileDialog>(*window_, description));
 }
 
 void TNativeForm::Bind(TNotifyEvent event, auto& sender, auto signal)

@@ -22,6 +22,18 @@ TBounds Bounds(const QWidget& widget)
     return {place.x(), place.y(), place.width(), place.height()};
 }
 
+// "*.*" is every file, with a full stop or without.
+QString NameFilters(const char* filter)
+{
+    QStringList filters;
+    for (const TFileType& type : FileTypes(filter)) {
+        QString patterns = ToQString(type.patterns);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' ')).replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        filters << ToQString(type.label) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 }
 
 TQtLabel::TQtLabel(std::string name, QLabel& label) : TLabel(std::move(name)), label_(label) {}
@@ -52,23 +64,45 @@ TQtMenuItem::TQtMenuItem(std::string name, QAction& action) : TMenuItem(std::mov
 std::string TQtMenuItem::Caption() const { return FromQString(action_.text()); }
 void TQtMenuItem::Click() { action_.trigger(); }
 
-TQtFileDialog::TQtFileDialog(std::string name, QFileDialog& dialog) : TFileDialog(std::move(name)), dialog_(dialog) {}
+TQtFileDialog::TQtFileDialog(QWidget& owner, const TFileDialogDescription& description)
+    : TFileDialog(description.name), owner_(owner), description_(description)
+{
+}
+
+QFileDialog& TQtFileDialog::Dialog()
+{
+    if (dialog_ != nullptr)
+        return *dialog_;
+    dialog_ = new QFileDialog(&owner_, QString::fromUtf8(description_.title));
+    if (description_.kind == TFileDialogKind::Open) {
+        // A name that does not exist yet may be chosen; loading it tells.
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    } else {
+        dialog_->setAcceptMode(QFileDialog::AcceptSave);
+        dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    dialog_->setNameFilter(NameFilters(description_.filter));
+    return *dialog_;
+}
 
 bool TQtFileDialog::Execute()
 {
+    QFileDialog& dialog = Dialog();
     // Given before the dialog shows: set on a shown dialog, the name pops its
     // completion list up, and that list outlives the dialog.
     if (!fileName_.empty())
-        dialog_.selectFile(ToQString(fileName_));
+        dialog.selectFile(ToQString(fileName_));
     const TDefaultCursorWhileOpen defaultCursor;
-    const int result = dialog_.exec();
+    const int result = dialog.exec();
     // A name typed and accepted with Enter leaves the completion list open on
     // its own, where it would take the next click anywhere in the program.
-    for (const QCompleter* completer : dialog_.findChildren<QCompleter*>())
+    for (const QCompleter* completer : dialog.findChildren<QCompleter*>())
         completer->popup()->hide();
-    if (result != QDialog::Accepted || dialog_.selectedFiles().isEmpty())
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    const QString chosen = dialog_.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
     fileName_ = FromQString(chosen);
     QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return true;

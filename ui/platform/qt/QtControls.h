@@ -58,14 +58,20 @@ private:
     QAction& action_;
 };
 
+// Qt's dialog is made when first shown, as making one takes a good part of
+// a second, and kept by the form's window from then on.
 class TQtFileDialog final : public TFileDialog {
 public:
-    TQtFileDialog(std::string name, QFileDialog& dialog);
+    TQtFileDialog(QWidget& owner, const TFileDialogDescription& description);
     bool Execute() override;
     std::string FileName() const override;
 
 private:
-    QFileDialog& dialog_;
+    QFileDialog& Dialog();
+
+    QWidget& owner_;
+    const TFileDialogDescription& description_;
+    QFileDialog* dialog_ = nullptr;
     std::string fileName_;
 };
 
