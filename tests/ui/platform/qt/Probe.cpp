@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -205,6 +206,11 @@ void PressKey(TForm& form, TKey key)
     // The window manager's, which asks the window to close as its close box does.
     case TKey::AltF4: window.close(); break;
     }
+    // A button's access key shows it pressed for a moment before it clicks.
+    static_cast<void>(QTest::qWaitFor([&window] {
+        const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+        return std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* button) { return button->isDown(); });
+    }));
     QCoreApplication::processEvents();
 }
 
