@@ -116,7 +116,9 @@ class WaylandInput:
         found = {}
 
         def walk(node):
-            if node.get("pid") == pid and node.get("visible"):
+            # sway maps a window without a title bar until the decorations
+            # are agreed on, then moves its content down below one.
+            if node.get("pid") == pid and node.get("visible") and node.get("border") != "none":
                 rect, inner = node["rect"], node["window_rect"]
                 found[node["name"]] = (rect["x"] + inner["x"], rect["y"] + inner["y"])
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
