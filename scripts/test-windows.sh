@@ -27,6 +27,13 @@ wineserver -w
 wineserver -p >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
+# Wine's desktop process runs while a program of the server is attached to
+# it, and the first program that needs it starts it with that program's
+# output: started by a test, it held CTest's pipe until the last window test
+# of the run had ended (a test of 0.1 s took 31). A program of the run's own
+# that waits on a pipe nobody writes to keeps it from here.
+exec {idle}<> <(:)
+wine cmd /c "set /p line=" <&$idle >/dev/null 2>&1 &
 # Now and then (twice in some ten runs of the whole suite, on fresh clones)
 # Wine ends a test's program at once, before it prints a thing; no cause was
 # found. The tests that failed are run once more: a real fault fails both
