@@ -293,9 +293,15 @@ void Stroke(HWND window, UINT key, bool alt)
 void PressKey(TForm& form, TKey key)
 {
     // Keys reach the active window only; a box the form owned gives the
-    // activation back as the window manager sees to it, in its own time.
+    // activation back as the window manager sees to it, in its own time, and
+    // the form gives the focus back to its control as it is activated.
+    const auto hasFocus = [&form] {
+        const HWND focus = ::GetFocus();
+        return ::GetActiveWindow() == Handle(form) && focus != nullptr
+               && (focus == Handle(form) || ::IsChild(Handle(form), focus));
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::GetActiveWindow() != Handle(form) && std::chrono::steady_clock::now() < until) {
+    while (!hasFocus() && std::chrono::steady_clock::now() < until) {
         Application().ProcessMessages();
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
