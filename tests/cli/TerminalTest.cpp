@@ -576,6 +576,18 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
 
 namespace {
 
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path == nullptr ? "" : path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 struct ClosedStandardCase {
     const char* name;
     int closed;
@@ -639,21 +651,70 @@ TEST(ClosedStandardDescriptor, OpenOutputIsStillWrittenThrough)
     EXPECT_EQ(run.out, "BADC");
 }
 
+// With standard error closed nobody reads the reason, yet it must be the
+// right one: the name is a closed descriptor's, not that of the folder that
+// stands in for the descriptor. What the program tries to write is traced.
+TEST(ClosedStandardDescriptor, ErrorOutputNamedAsDestinationSaysBadDescriptor)
+{
+    const std::string strace = FindProgram("strace");
+    const std::string shell = FindProgram("sh");
+    if (strace.empty() || shell.empty())
+        GTEST_SKIP() << "strace or sh is not installed";
+    TempFolder folder;
+    const Bytes source{'A', 'B', 'C', 'D'};
+    WriteBytes(folder / "c.rom", source);
+    ASSERT_EQ(::symlink("/proc/self/fd/2", (folder / "stderr").c_str()), 0);
+    const std::string trace = folder / "trace";
+    // The shell closes it for the program alone: strace keeps its own.
+    const ProgramRun run = RunProgram(folder.Path(),
+        {"-f", "-o", trace, "-e", "trace=write", "-s", "4096", shell, "-c",
+         std::string("exec \"$0\" -c -o stderr c.rom 2>&-"), PAIRVANE_BINARY},
+        strace, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"});
+
+    ASSERT_EQ(run.status, 1) << run.err;
+    const Bytes traced = ReadBytes(trace);
+    const std::string calls(traced.begin(), traced.end());
+    const std::string written = R"(write(2, "pairvane: Cannot create file \")" + (folder / "stderr") + R"(\". )";
+    const std::size_t at = calls.find(written);
+    ASSERT_NE(at, std::string::npos) << calls;
+    EXPECT_EQ(calls.substr(at + written.size(), calls.find('"', at + written.size()) - at - written.size()),
+              R"(Bad file descriptor.\n)") << calls;
+    EXPECT_EQ(ReadBytes(folder / "c.rom"), source);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"c.rom", "stderr", "trace"}));
+}
+
+// A file that lost its name shows under /proc as "NAME (deleted)", which is
+// only text: a file that now stands at that name is someone else's, and the
+// descriptor's file has no name to be replaced under.
+TEST(DescriptorAsDestination, FileWithoutNameIsRefusedThoughItsShownNameIsTaken)
+{
+    TempFolder folder;
+    const Bytes source{'A', 'B', 'C', 'D'};
+    WriteBytes(folder / "c.rom", source);
+    WriteBytes(folder / "all.bin", Odd);
+    const int held = ::open((folder / "all.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::unlink((folder / "all.bin").c_str()), 0);
+    WriteBytes(folder / "all.bin (deleted)", Even);
+    ASSERT_EQ(::symlink("/proc/self/fd", (folder / "fd").c_str()), 0);
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", "fd/9", "c.rom"}, PAIRVANE_BINARY, {},
+                                      [held] { ::dup2(held, 9); });
+    Bytes unnamed(8);
+    unnamed.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(held, unnamed.data(), unnamed.size(), 0))));
+    ::close(held);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pairvane: Cannot create file \"" + (folder / "fd/9") + "\". No such file or directory.\n");
+    EXPECT_EQ(ReadBytes(folder / "all.bin (deleted)"), Even);
+    EXPECT_EQ(unnamed, Odd);
+    EXPECT_EQ(ReadBytes(folder / "c.rom"), source);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"all.bin (deleted)", "c.rom", "fd"}));
+}
+
 }
 
 namespace {
-
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path == nullptr ? "" : path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 struct SyncOrder {
     const char* name;

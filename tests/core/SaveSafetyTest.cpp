@@ -1,5 +1,6 @@
 // A save must leave the old file whole whatever goes wrong: a failed write, a
 // folder or file the user may not write, a hostile link, a kill in the middle.
+#include "BeforeNaming.h"
 #include "ConvertFile.h"
 #include "FileReplacement.h"
 #include "StreamErrors.h"
@@ -235,6 +236,43 @@ TEST(SaveSafety, NameFlippedToALinkIsNeverWrittenThrough)
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadBytes(victim), Pattern(100));
 }
+
+class SaveRacedAtTheName : public testing::TestWithParam<bool> {};
+
+// Another program making a file at a new destination's name after the save
+// last looked, in the instant before the new file takes the name: that file
+// is not replaced, whether the new one was still unnamed or had a hidden name.
+TEST_P(SaveRacedAtTheName, LeavesTheOtherFileAndNothingElse)
+{
+    const bool named = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "new.bin";
+    const int result = InChild([&] {
+        if (named && !RefuseUnnamedFiles(EOPNOTSUPP))
+            return CannotHideProc;
+        bool raced = false;
+        BeforeNaming("new.bin", [&] {
+            WriteBytes(path, Pattern(10));
+            raced = true;
+        });
+        const std::string message = ErrorMessage([&] { Save({1, 2}, path); });
+        if (!raced)
+            return 2;
+        if (message != CreateError(path, DestinationChanged)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        }
+        return 0;
+    });
+    if (result == CannotHideProc)
+        GTEST_SKIP() << "cannot refuse unnamed files here";
+    EXPECT_EQ(result, 0) << "1: another message (above), 2: the name was never given";
+    EXPECT_EQ(ReadBytes(path), Pattern(10));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"new.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaveRacedAtTheName, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; });
 
 // Whether the save has a file open in the folder yet, by the child's descriptors.
 bool WritingInto(pid_t child, const std::string& folder)

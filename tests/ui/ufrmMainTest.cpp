@@ -578,6 +578,13 @@ TEST_F(MainWindow, ExitEndsTheLoop)
     EXPECT_EQ(RunInLoop(form, [&] { form.FindComponent<TMenuItem>("mnuExit").Click(); }), 0);
 }
 
+// Go's text says it all, with no access key: the menus' are the form's only ones.
+TEST_F(MainWindow, GoHasNoAccessKeyAndTheMenusHaveTheOnlyOnes)
+{
+    EXPECT_EQ(btnGo.Caption(), "Go");
+    EXPECT_EQ(AccessKeys(form), "FH");
+}
+
 TEST_F(MainWindow, MenuHasAccessKeysAndNoShortcuts)
 {
     const std::pair<const char*, const char*> items[] = {

@@ -2,6 +2,7 @@
 #include "ConvertFile.h"
 #include "FileEnds.h"
 #include "FileReplacement.h"
+#include "ImportHook.h"
 #include "SourceFile.h"
 #include "StreamErrors.h"
 #include "TestFiles.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -349,6 +351,91 @@ TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)
 }
 
 // Devices and pipes are written directly: nothing is made beside them.
+// The system's own function, which the hooks below call on to.
+template <typename Function>
+Function* SystemFunction(const char* name)
+{
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
+}
+
+// The calls the core makes on its new file, in order, while the recorder lives:
+// "write" (once for writes in a row), "flush", and "move to NAME" as it takes its name.
+class TNewFileCalls {
+public:
+    TNewFileCalls() { calls_.clear(); }
+    const std::vector<std::string>& Calls() const { return calls_; }
+
+private:
+    static bool IsNewFile(const std::wstring& path)
+    {
+        const std::size_t separator = path.find_last_of(L"\\/");
+        return path.compare(separator == std::wstring::npos ? 0 : separator + 1, 10, L".pairvane-") == 0;
+    }
+    static bool IsNewFile(HANDLE file)
+    {
+        wchar_t path[2 * MAX_PATH] = {};
+        const DWORD length = ::GetFinalPathNameByHandleW(file, path, static_cast<DWORD>(std::size(path)), FILE_NAME_NORMALIZED);
+        return length > 0 && length < std::size(path) && IsNewFile(std::wstring(path, length));
+    }
+    static void Seen(const std::string& call)
+    {
+        if (calls_.empty() || calls_.back() != call || call != "write")
+            calls_.push_back(call);
+    }
+
+    static BOOL WINAPI Write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+    {
+        if (IsNewFile(file))
+            Seen("write");
+        return SystemFunction<decltype(::WriteFile)>("WriteFile")(file, data, size, written, overlapped);
+    }
+    static BOOL WINAPI Flush(HANDLE file)
+    {
+        if (IsNewFile(file))
+            Seen("flush");
+        return SystemFunction<decltype(::FlushFileBuffers)>("FlushFileBuffers")(file);
+    }
+    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags)
+    {
+        if (IsNewFile(std::wstring(from))) {
+            const std::wstring name(to);
+            Seen("move to " + TestUtf8(name.substr(name.find_last_of(L"\\/") + 1)));
+        }
+        return SystemFunction<decltype(::MoveFileExW)>("MoveFileExW")(from, to, flags);
+    }
+
+    static inline std::vector<std::string> calls_;
+    const TImportHook write_{"WriteFile", reinterpret_cast<void*>(&Write)};
+    const TImportHook flush_{"FlushFileBuffers", reinterpret_cast<void*>(&Flush)};
+    const TImportHook move_{"MoveFileExW", reinterpret_cast<void*>(&Move)};
+};
+
+class NewContentFlushTest : public testing::TestWithParam<bool> {};
+
+// A crash must find either the old file or the whole new one under the name:
+// the new content goes to the disk after its last write and before the
+// rename that gives it the name.
+TEST_P(NewContentFlushTest, IsOnDiskBeforeItTakesTheName)
+{
+    TempFolder folder;
+    if (GetParam())
+        WriteBytes(folder / "out.bin", Pattern(5));
+    const Bytes content = Pattern(1000);
+    std::vector<std::string> calls;
+    {
+        const TNewFileCalls recorder;
+        Save(content, folder / "out.bin");
+        calls = recorder.Calls();
+    }
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"write", "flush", "move to out.bin"}));
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), content);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, NewContentFlushTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "OverOld" : "New"; });
+
 TEST(ConvertFile, NulTakesEverythingAndNothingIsLeft)
 {
     TempFolder folder;

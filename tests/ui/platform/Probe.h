@@ -85,6 +85,11 @@ TCursor PointerOverClientArea(const TForm& form);
 TCursor PointerOverControl(const TForm& form, const std::string& control);
 TCursor PointerOverMenuBar(const TForm& form);
 
+// The letters that act on the form with Alt wherever its focus is, as the
+// toolkit takes them: from its controls' and its menu bar's texts, and from
+// any shortcut of the window's own. Upper case, in alphabetical order.
+std::string AccessKeys(const TForm& form);
+
 // Whether the form now takes dropped files.
 bool AcceptsDrops(const TForm& form);
 

@@ -10,18 +10,22 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,6 +258,36 @@ TCursor PointerOverControl(const TForm& form, const std::string& control)
 TCursor PointerOverMenuBar(const TForm& form)
 {
     return Shown(*static_cast<QMainWindow&>(form.Native().Window()).menuBar());
+}
+
+std::string AccessKeys(const TForm& form)
+{
+    QWidget& window = form.Native().Window();
+    std::vector<QKeySequence> keys;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        keys.push_back(button->shortcut());
+    // A label gives its field the focus only when it names one.
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr)
+            keys.push_back(QKeySequence::mnemonic(label->text()));
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
+        for (const QAction* menu : main->menuBar()->actions())
+            keys.push_back(QKeySequence::mnemonic(menu->text()));
+    }
+    for (const QAction* action : window.findChildren<QAction*>())
+        keys.push_back(action->shortcut());
+    for (const QShortcut* shortcut : window.findChildren<QShortcut*>())
+        keys.push_back(shortcut->key());
+    std::set<char> letters;
+    for (const QKeySequence& key : keys) {
+        if (key.isEmpty() || key[0].keyboardModifiers() != Qt::AltModifier)
+            continue;
+        const int code = key[0].key();
+        if (code >= Qt::Key_A && code <= Qt::Key_Z)
+            letters.insert(static_cast<char>('A' + (code - Qt::Key_A)));
+    }
+    return {letters.begin(), letters.end()};
 }
 
 bool AcceptsDrops(const TForm& form)

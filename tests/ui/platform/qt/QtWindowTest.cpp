@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -164,6 +165,28 @@ TEST_F(QtMainWindow, ChooseButtonsSayWhatTheyDoAndWindowsCarryTheIcon)
         EXPECT_EQ(button.text().toStdString(), "...");
     }
     EXPECT_FALSE(Window().windowIcon().pixmap(32).isNull());
+}
+
+// About is a small tool window over its owner, as the platform is told too:
+// on X a utility window, which the window manager frames and places as one.
+TEST_F(QtMainWindow, AboutIsAToolWindow)
+{
+    Qt::WindowType widgetType = Qt::Widget;
+    Qt::WindowType platformType = Qt::Widget;
+    const QWidget* owner = nullptr;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        const QWidget& about = shown.Form().Native().Window();
+        widgetType = about.windowType();
+        platformType = about.windowHandle() != nullptr ? about.windowHandle()->type() : Qt::Widget;
+        owner = about.parentWidget();
+        shown.Form().Close();
+    });
+
+    form.FindComponent<TMenuItem>("mnuAbout").Click();
+
+    EXPECT_EQ(widgetType, Qt::Tool);
+    EXPECT_EQ(platformType, Qt::Tool);
+    EXPECT_EQ(owner, &Window());
 }
 
 // A name typed and accepted with Enter leaves no completion list behind,

@@ -361,6 +361,48 @@ TCursor PointerOverMenuBar(const TForm& form)
     return PointerOver(Handle(form), HTMENU);
 }
 
+namespace {
+
+// The letter after a lone "&", as menus and the dialog handling read a text.
+void AddAccessKey(const std::wstring& text, std::set<char>& letters)
+{
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != L'&')
+            continue;
+        const wchar_t letter = text[at + 1];
+        if (letter != L'&') {
+            if ((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))
+                letters.insert(static_cast<char>(letter & ~0x20));
+            return;
+        }
+        ++at;
+    }
+}
+
+}
+
+// The dialog handling of the loop takes them from buttons and from labels
+// that show their "&"; the menu bar from its items. The loop has no
+// accelerator table.
+std::string AccessKeys(const TForm& form)
+{
+    std::set<char> letters;
+    for (HWND child = ::GetWindow(Handle(form), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const std::wstring kind = ClassOf(child);
+        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+        if (::lstrcmpiW(kind.c_str(), L"Button") == 0 || (::lstrcmpiW(kind.c_str(), L"Static") == 0 && !(style & SS_NOPREFIX)))
+            AddAccessKey(TextOf(child), letters);
+    }
+    if (const HMENU bar = ::GetMenu(Handle(form))) {
+        for (int item = 0; item < ::GetMenuItemCount(bar); ++item) {
+            wchar_t caption[64] = {};
+            ::GetMenuStringW(bar, static_cast<UINT>(item), caption, 64, MF_BYPOSITION);
+            AddAccessKey(caption, letters);
+        }
+    }
+    return {letters.begin(), letters.end()};
+}
+
 bool AcceptsDrops(const TForm& form)
 {
     return (::GetWindowLongW(Handle(form), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;

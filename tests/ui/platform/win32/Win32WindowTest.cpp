@@ -8,6 +8,7 @@
 
 #include "WindowsTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -199,6 +200,102 @@ TEST_F(Win32MainWindow, FailureSaysTheSystemsReason)
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot open file \"" + FullPathOf(missing) + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) + ".");
+}
+
+// Input as the mouse and the keyboard give it, which the system sends only
+// where it may go, unlike a message posted to a window.
+void ClickOnScreen(POINT at)
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT click[3] = {};
+    for (INPUT& input : click) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = ::MulDiv(at.x, 65535, width - 1);
+        input.mi.dy = ::MulDiv(at.y, 65535, height - 1);
+    }
+    click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(3, click, sizeof(INPUT));
+}
+
+void TypeKey(WORD key)
+{
+    INPUT stroke[2] = {};
+    for (INPUT& input : stroke) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+    }
+    stroke[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, stroke, sizeof(INPUT));
+}
+
+// A point of the control on the screen that the window over it leaves uncovered.
+bool UncoveredPoint(HWND control, HWND over, POINT& at)
+{
+    RECT place, covered;
+    ::GetWindowRect(control, &place);
+    ::GetWindowRect(over, &covered);
+    at.y = (place.top + place.bottom) / 2;
+    for (at.x = place.left + 4; at.x < place.right - 4; at.x += 4) {
+        if (!::PtInRect(&covered, at))
+            return true;
+    }
+    return false;
+}
+
+// Input as the mouse and the keyboard give it lands wherever the screen
+// shows: its tests run alone.
+class Win32MainWindowUnderRealInput : public Win32MainWindow {};
+
+// While About is open the main window takes no input: a click on its field or
+// on Go and a key typed after do nothing there; About keeps the keyboard, and
+// Enter, typed last, reaches its button once what came before has been handled.
+TEST_F(Win32MainWindowUnderRealInput, TakesNoClicksOrKeysWhileAboutIsOpen)
+{
+    const HWND main = form.Native().Handle();
+    const HWND field = ::GetDlgItem(main, 103);
+    const HWND go = ::GetDlgItem(main, 107);
+    bool enabledWhileOpen = true;
+    bool placed = false;
+    bool closedByEnter = false;
+    int boxes = 0;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        if (shown.Kind() != TShownWindow::TKind::Form) {
+            ++boxes;
+            CloseBox(shown);
+            return;
+        }
+        TForm& about = shown.Form();
+        const HWND aboutWindow = about.Native().Handle();
+        enabledWhileOpen = ::IsWindowEnabled(main) != FALSE;
+        POINT onField{}, onGo{};
+        placed = UncoveredPoint(field, aboutWindow, onField) && UncoveredPoint(go, aboutWindow, onGo);
+        if (placed) {
+            ClickOnScreen(onField);
+            TypeKey('X');
+            ClickOnScreen(onGo);
+            TypeKey(VK_RETURN);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (FormVisible(about) && std::chrono::steady_clock::now() < until) {
+            Application().ProcessMessages();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        closedByEnter = !FormVisible(about);
+        if (!closedByEnter)
+            about.Close();
+    });
+
+    form.FindComponent<TMenuItem>("mnuAbout").Click();
+
+    ASSERT_TRUE(placed) << "About covers the field or Go";
+    EXPECT_FALSE(enabledWhileOpen);
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(edtSource.Text(), "");
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(::IsWindowEnabled(main));
 }
 
 struct THit {
