@@ -1,6 +1,26 @@
-"""The Qt window's own make, beside the scenarios."""
+"""The Qt window's own make, beside the scenarios, and what it tells a screen
+reader through the accessibility tree."""
 
+import os
+import select
+
+import pyatspi
+
+from driver import TIMEOUT, wait_for
 from scenarios import Session
+from x_driver import descendants, has
+
+
+def drain(reader, size):
+    """Reads what the program writes into the pipe, until size bytes came."""
+    drained = 0
+    while drained < size:
+        if not select.select([reader], [], [], TIMEOUT)[0]:
+            raise AssertionError("the run wrote nothing more into the pipe")
+        chunk = os.read(reader, 1 << 16)
+        if not chunk:
+            raise AssertionError(f"the pipe closed after {drained} bytes")
+        drained += len(chunk)
 
 
 class QtWindow(Session):
@@ -16,3 +36,62 @@ class QtWindow(Session):
         self.driver.wait_gone(box)
         self.assertEqual(texts, ["Done!"])
         self.assertGreater(right - left, 150, "the box is narrower than its title")
+
+
+class ScreenReader(Session):
+    """What a screen reader hears of the window's states and pictures."""
+
+    def test_about_is_modal_while_shown(self):
+        about = self.driver.open_about(self.main)
+        modal = has(about, pyatspi.STATE_MODAL)
+        self.driver.key("Return")
+        self.driver.wait_gone(about)
+        self.assertTrue(modal, "About is heard as an ordinary window")
+        self.assertFalse(has(self.main, pyatspi.STATE_MODAL))
+
+    def test_message_icons_are_named(self):
+        self.write("in.rom", b"ab")
+        cases = [("", "Information", "Information"), (self.shown("missing.rom"), "pairvane", "Error")]
+        for source, title, icon in cases:
+            with self.subTest(icon=icon):
+                self.driver.set_text(self.source, source)
+                self.driver.set_text(self.dest, self.shown("out.bin"))
+                self.driver.click(self.go)
+                box = self.driver.message(title)[0]
+                pictures = [a.name for a in descendants(box) if a.getRoleName() in ("image", "icon")]
+                self.driver.key("Return")
+                self.driver.wait_gone(box)
+                self.assertEqual(pictures, [icon])
+
+    def test_fields_are_read_only_during_a_run(self):
+        # A pipe that the test reads only once it has heard the fields: the
+        # run waits on it, however fast the machine.
+        os.mkfifo(self.path("held.bin"))
+        reader = os.open(self.path("held.bin"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        size = 1 << 20
+        with open(self.path("in.rom"), "wb") as source:
+            source.truncate(size)
+        self.driver.set_text(self.source, self.shown("in.rom"))
+        self.driver.set_text(self.dest, self.shown("held.bin"))
+
+        def heard(field):
+            return {"editable": has(field, pyatspi.STATE_EDITABLE), "read only": has(field, pyatspi.STATE_READ_ONLY)}
+
+        def fields():
+            return [heard(self.source), heard(self.dest)]
+
+        free, locked = {"editable": True, "read only": False}, {"editable": False, "read only": True}
+        self.assertEqual(fields(), [free, free])
+        self.driver.click(self.go)
+        wait_for("Go locked", lambda: not self.driver.state(self.go)["enabled"])
+        try:
+            wait_for("the fields heard as read-only", lambda: fields() == [locked, locked])
+        except AssertionError:
+            self.assertEqual(fields(), [locked, locked])
+        finally:
+            drain(reader, size)
+        box = self.driver.message("Information")[0]
+        self.driver.key("Return")
+        self.driver.wait_gone(box)
+        wait_for("the fields heard as editable again", lambda: fields() == [free, free])

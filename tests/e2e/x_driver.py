@@ -114,7 +114,12 @@ class Driver(XInput):
         return control.queryText().getText(0, -1) if control.getRoleName() == "text" else control.name
 
     def state(self, control):
-        editable = not has(control, pyatspi.STATE_READ_ONLY) if control.getRoleName() == "text" else None
+        editable = None
+        if control.getRoleName() == "text":
+            # A screen reader may go by either state: the two must agree.
+            editable = has(control, pyatspi.STATE_EDITABLE)
+            if editable == has(control, pyatspi.STATE_READ_ONLY):
+                editable = "editable and read-only alike"
         return {"enabled": has(control, pyatspi.STATE_ENABLED), "editable": editable}
 
     def focused(self, window):
