@@ -58,19 +58,28 @@ class Driver(XInput):
     unavailable = {
         "pointer shape": "Qt takes its cursors from the X cursor theme, and this driver draws no picture of them to compare",
         "message icon": "the accessibility tree shows a message box's icon as a label without a name",
-        "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
     }
     long_run_size = 1 << 30
 
     def start(self, folder, arguments, dpi):
         self.places = {}
+        self.set_dpi(dpi)
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment)
 
     def main_window(self, program):
         self.app = settled("the program on the accessibility bus", lambda: next(
             (app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.get_process_id() == program.pid), None))
-        return self.wait_window("frame", "Pairvane")
+        self.main_shown = self.wait_window("frame", "Pairvane")
+        self.ratio = self.pixel_ratio(self.main_shown)
+        return self.main_shown
+
+    def pixel_ratio(self, window):
+        """Pixels to each of the units Qt gives places in, which the desktop's
+        scale makes larger than a pixel: the window's width as the X server
+        has it against Qt's."""
+        frame, (left, right, top, bottom) = self.framed(window)
+        return (frame.width - left - right) / window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width
 
     def gone(self, program):
         return not self.shown_windows(program)
@@ -131,7 +140,7 @@ class Driver(XInput):
 
     def extents(self, accessible):
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.x + box.width, box.y + box.height
+        return tuple(round(place * self.ratio) for place in (box.x, box.y, box.x + box.width, box.y + box.height))
 
     def client(self, window):
         left, top, right, bottom = self.rect(window)
@@ -194,3 +203,9 @@ class Driver(XInput):
 
     def title(self, window):
         return window.name
+
+    def text_scale(self, dpi):
+        """The forms' text is 13 pixels high at 96 dots an inch; a label takes
+        the height of its text."""
+        left, top, right, bottom = self.rect(self.control(self.main_shown, "source label"))
+        return (bottom - top) / 13
