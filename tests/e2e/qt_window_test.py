@@ -8,7 +8,7 @@ import pyatspi
 
 from driver import TIMEOUT, wait_for
 from scenarios import Session
-from x_driver import descendants, has
+from x_driver import has
 
 
 def drain(reader, size):
@@ -39,7 +39,8 @@ class QtWindow(Session):
 
 
 class ScreenReader(Session):
-    """What a screen reader hears of the window's states and pictures."""
+    """What a screen reader hears of the window's states; the message boxes'
+    icons, heard by their names, are the scenarios'."""
 
     def test_about_is_modal_while_shown(self):
         about = self.driver.open_about(self.main)
@@ -48,20 +49,6 @@ class ScreenReader(Session):
         self.driver.wait_gone(about)
         self.assertTrue(modal, "About is heard as an ordinary window")
         self.assertFalse(has(self.main, pyatspi.STATE_MODAL))
-
-    def test_message_icons_are_named(self):
-        self.write("in.rom", b"ab")
-        cases = [("", "Information", "Information"), (self.shown("missing.rom"), "pairvane", "Error")]
-        for source, title, icon in cases:
-            with self.subTest(icon=icon):
-                self.driver.set_text(self.source, source)
-                self.driver.set_text(self.dest, self.shown("out.bin"))
-                self.driver.click(self.go)
-                box = self.driver.message(title)[0]
-                pictures = [a.name for a in descendants(box) if a.getRoleName() in ("image", "icon")]
-                self.driver.key("Return")
-                self.driver.wait_gone(box)
-                self.assertEqual(pictures, [icon])
 
     def test_fields_are_read_only_during_a_run(self):
         # A pipe that the test reads only once it has heard the fields: the

@@ -21,6 +21,7 @@ CONTROLS = {
     "ok": ("push button", "OK"),
 }
 REASONS = {"missing": errno.ENOENT, "missing folder": errno.ENOENT, "folder": errno.EISDIR}
+ICONS = {"Information": "information", "Error": "error"}
 MENU_KEYS = {"exit": ("alt+f", "e"), "about": ("alt+h", "a")}
 # Checks of the Qt window itself, beside the scenarios.
 SUITES = ("qt_window_test",)
@@ -57,7 +58,6 @@ def names(root, role):
 class Driver(XInput):
     unavailable = {
         "pointer shape": "Qt takes its cursors from the X cursor theme, and this driver draws no picture of them to compare",
-        "message icon": "the accessibility tree shows a message box's icon as a label without a name",
     }
     long_run_size = 1 << 30
 
@@ -163,6 +163,11 @@ class Driver(XInput):
         # Keys go to the active window: the window manager must have given it the focus.
         box = self.wait_shown("alert", title)
         return box, names(box, "label"), names(box, "push button")
+
+    def message_icon(self, box):
+        """The icon as a screen reader hears it: by its name."""
+        names = [a.name for a in descendants(box) if a.getRoleName() == "image"]
+        return ICONS.get(names[0], names[0]) if len(names) == 1 else names
 
     def open_dialog(self, chooser, title):
         self.click(chooser)
