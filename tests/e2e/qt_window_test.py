@@ -6,12 +6,28 @@ import select
 
 import pyatspi
 
-from driver import TIMEOUT, wait_for
-from scenarios import Session
+from driver import TIMEOUT, centre, wait_for
+from scenarios import Session, requires
 from x_driver import has
 
 
-def drain(reader, size):
+def held_run(test, size=1 << 20):
+    """Go pressed on a source of that size into a pipe that the test reads
+    only when it drains it: the run lasts until then, however fast the
+    machine. The pipe's reader, once Go is seen locked."""
+    os.mkfifo(test.path("held.bin"))
+    reader = os.open(test.path("held.bin"), os.O_RDONLY | os.O_NONBLOCK)
+    test.addCleanup(os.close, reader)
+    with open(test.path("in.rom"), "wb") as source:
+        source.truncate(size)
+    test.driver.set_text(test.source, test.shown("in.rom"))
+    test.driver.set_text(test.dest, test.shown("held.bin"))
+    test.driver.click(test.go)
+    wait_for("Go locked", lambda: not test.driver.state(test.go)["enabled"])
+    return reader
+
+
+def drain(reader, size=1 << 20):
     """Reads what the program writes into the pipe, until size bytes came."""
     drained = 0
     while drained < size:
@@ -51,17 +67,6 @@ class ScreenReader(Session):
         self.assertFalse(has(self.main, pyatspi.STATE_MODAL))
 
     def test_fields_are_read_only_during_a_run(self):
-        # A pipe that the test reads only once it has heard the fields: the
-        # run waits on it, however fast the machine.
-        os.mkfifo(self.path("held.bin"))
-        reader = os.open(self.path("held.bin"), os.O_RDONLY | os.O_NONBLOCK)
-        self.addCleanup(os.close, reader)
-        size = 1 << 20
-        with open(self.path("in.rom"), "wb") as source:
-            source.truncate(size)
-        self.driver.set_text(self.source, self.shown("in.rom"))
-        self.driver.set_text(self.dest, self.shown("held.bin"))
-
         def heard(field):
             return {"editable": has(field, pyatspi.STATE_EDITABLE), "read only": has(field, pyatspi.STATE_READ_ONLY)}
 
@@ -70,15 +75,42 @@ class ScreenReader(Session):
 
         free, locked = {"editable": True, "read only": False}, {"editable": False, "read only": True}
         self.assertEqual(fields(), [free, free])
-        self.driver.click(self.go)
-        wait_for("Go locked", lambda: not self.driver.state(self.go)["enabled"])
+        reader = held_run(self)
         try:
             wait_for("the fields heard as read-only", lambda: fields() == [locked, locked])
         except AssertionError:
             self.assertEqual(fields(), [locked, locked])
         finally:
-            drain(reader, size)
+            drain(reader)
         box = self.driver.message("Information")[0]
         self.driver.key("Return")
         self.driver.wait_gone(box)
         wait_for("the fields heard as editable again", lambda: fields() == [free, free])
+
+
+@requires("theme cursors")
+class PointerDuringAHeldRun(Session):
+    """The hourglass over the main window during a run, again once About,
+    opened and closed by its keys, is gone, with the pointer beside About."""
+
+    def test_the_hourglass_comes_back_after_about(self):
+        self.driver.learn_pointers("wait", "arrow")
+        reader = held_run(self)
+        try:
+            x, y = self.driver.client(self.main)[:2]
+            spots = (x + 3, y + 3), centre(self.driver.rect(self.dest))
+            for spot in spots:
+                self.driver.wait_pointer(spot, "wait")
+            about = self.driver.open_about(self.main)
+            self.driver.wait_pointer(centre(self.driver.rect(about)), "arrow")
+            self.driver.move_to(*spots[0])
+            self.driver.key("Return")
+            self.driver.wait_gone(about)
+            for spot in spots:
+                self.driver.wait_pointer(spot, "wait")
+        finally:
+            drain(reader)
+        box = self.driver.message("Information")[0]
+        self.driver.wait_pointer(centre(self.driver.rect(box)), "arrow")
+        self.driver.key("Return")
+        self.driver.wait_gone(box)

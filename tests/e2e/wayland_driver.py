@@ -186,6 +186,8 @@ class WaylandInput:
 class Driver(WaylandInput, x_driver.Driver):
     unavailable = {
         "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
+        "theme cursors": "the hourglass on Wayland is a picture of the program's own, not the cursor theme's; "
+                         "what the program asks for is read from its protocol log instead (wayland_window_test)",
         "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
         "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
                      "and what the program can say, which window a dialog belongs to, is checked instead",

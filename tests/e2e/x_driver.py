@@ -11,6 +11,7 @@ import pyatspi
 from gi.repository import GLib
 
 from driver import wait_for
+from x_cursors import Cursors
 from x_input import XInput
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
@@ -57,7 +58,8 @@ def names(root, role):
 
 class Driver(XInput):
     unavailable = {
-        "pointer shape": "Qt takes its cursors from the X cursor theme, and this driver draws no picture of them to compare",
+        "pointer shape": "the long runs whose pointer these scenarios look at are made long by their size, which ends "
+                         "them here before the pointer is seen; the held runs of qt_window_test look at it",
     }
     long_run_size = 1 << 30
 
@@ -163,6 +165,21 @@ class Driver(XInput):
         # Keys go to the active window: the window manager must have given it the focus.
         box = self.wait_shown("alert", title)
         return box, names(box, "label"), names(box, "push button")
+
+    def learn_pointers(self, *names):
+        if not hasattr(self, "cursors"):
+            self.cursors, self.frames = Cursors(), {}
+        for name in names:
+            self.frames.setdefault(name, self.cursors.theme_frames(name))
+
+    def wait_pointer(self, spot, name):
+        self.move_to(*spot)
+        try:
+            wait_for(f"the {name} pointer at {spot}", lambda: self.cursors.shown() in self.frames[name])
+        except AssertionError as failure:
+            shown = self.cursors.shown()
+            seen = next((other for other, frames in self.frames.items() if shown in frames), "a cursor of another shape")
+            raise AssertionError(f"{failure}; it shows {seen}, {shown[0]}x{shown[1]} held at {shown[2]},{shown[3]}") from None
 
     def message_icon(self, box):
         """The icon as a screen reader hears it: by its name."""
