@@ -183,9 +183,9 @@ class AtStart(StartState, Session):
 
 @requires("scale")
 class AtStartScaled(StartState, Session):
-    """At 144 dots an inch, every size grows with the text."""
+    """At twice the usual scale, every size grows with the text."""
 
-    dpi = 144
+    dpi = 192
 
 
 class StartedWithAFile(Session):
@@ -492,7 +492,7 @@ class About(AboutWindow, Session):
 
 @requires("scale")
 class AboutScaled(AboutWindow, Session):
-    dpi = 144
+    dpi = 192
 
 
 def main(driver_module):

@@ -109,6 +109,16 @@ class WaylandInput:
 
     def __init__(self):
         self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
+        self.scale = 1
+
+    def set_scale(self, scale):
+        """The output's scale, the desktop's setting that programs follow as
+        it changes. Places the driver gives and takes are the screen's pixels;
+        sway's tree and its seat's cursor are in units of that scale."""
+        tool("swaymsg", "output", "*", "scale", str(scale))
+        wait_for(f"the output at scale {scale}", lambda: all(
+            output["scale"] == scale for output in swaymsg("-t", "get_outputs") if output["active"]))
+        self.scale = scale
 
     def views(self, pid):
         """The windows of process pid that sway shows, by title: where each
@@ -140,7 +150,7 @@ class WaylandInput:
 
     def screen_size(self):
         output = next(output for output in swaymsg("-t", "get_outputs") if output["active"])
-        return output["rect"]["width"], output["rect"]["height"]
+        return round(output["rect"]["width"] * self.scale), round(output["rect"]["height"] * self.scale)
 
     def key(self, *names):
         tool("wtype", *FIRST, *[argument for name in names for argument in wtype_keys(name)])
@@ -158,7 +168,7 @@ class WaylandInput:
             held.wait()
 
     def move_to(self, x, y):
-        tool("swaymsg", "seat", "-", "cursor", "set", str(x), str(y))
+        tool("swaymsg", "seat", "-", "cursor", "set", str(round(x / self.scale)), str(round(y / self.scale)))
 
     def click_at(self, x, y, times=1):
         self.move_to(x, y)
@@ -176,8 +186,8 @@ class WaylandInput:
 class Driver(WaylandInput, x_driver.Driver):
     unavailable = {
         "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
-        "message icon": x_driver.Driver.unavailable["message icon"],
-        "scale": x_driver.Driver.unavailable["scale"],
+        "theme cursors": "the hourglass on Wayland is a picture of the program's own, not the cursor theme's; "
+                         "what the program asks for is read from its protocol log instead (wayland_window_test)",
         "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
         "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
                      "and what the program can say, which window a dialog belongs to, is checked instead",
@@ -185,6 +195,8 @@ class Driver(WaylandInput, x_driver.Driver):
 
     def start(self, folder, arguments, dpi):
         self.places = {}
+        if dpi / 96 != self.scale:
+            self.set_scale(dpi / 96)
         # The headless compositor has no GPU: Qt's EGL buffers would only be
         # tried and dropped, and leave a leak of Mesa's for the sanitizers. An
         # integration that is no plugin leaves Qt the shared memory it paints in.
@@ -196,14 +208,18 @@ class Driver(WaylandInput, x_driver.Driver):
 
     def extents(self, accessible):
         """Qt on Wayland knows no place of its windows: it gives places within
-        the window, which sway's tree puts on the screen."""
+        the window, which sway's tree puts on the screen, both in units of the
+        output's scale."""
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         window = accessible
         while window.parent is not None and window.parent.getRoleName() != "application":
             window = window.parent
         x, y = wait_for(f"sway showing '{window.name}'",
                         lambda: self.views(accessible.get_process_id()).get(window.name))
-        return x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height
+        return tuple(round(place * self.scale) for place in (x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height))
+
+    def pixel_ratio(self, window):
+        return self.scale
 
     def owner(self, window):
         # Qt may call a window active before it has asked the compositor for it.
@@ -232,7 +248,7 @@ class Driver(WaylandInput, x_driver.Driver):
                 return place if place and max(place) < 100 else None
 
             x, y = wait_for("the drag source moved", in_the_corner)
-            self.move_to(x + 20, y + 20)
+            self.move_to((x + 20) * self.scale, (y + 20) * self.scale)
             tool("swaymsg", "seat", "-", "cursor", "press", "button1")
             # The pointer moves the drag once the compositor has it.
             wait_for("the drag started", lambda: "start_drag(" in read(log))

@@ -1,8 +1,10 @@
 """What only Wayland has, beside the scenarios: a file dragged from another
 Wayland program, through the compositor's drag and drop; the compositor
-going away under the window."""
+going away under the window; the pointer the program asks the compositor
+for, read from its protocol log."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -10,6 +12,7 @@ import tempfile
 import unittest
 
 from driver import SHOTS, TIMEOUT, wait_for
+from qt_window_test import drain
 from scenarios import Session
 from wayland_driver import PROGRAM
 
@@ -27,6 +30,58 @@ class DropFromAnotherProgram(Session):
         self.wait_text(self.dest, self.shown("out.bin"))
         self.assertEqual(self.driver.text(self.source), self.shown("game.v64"))
         self.assert_only_main()
+
+
+class HourGlassAfterAbout(Session):
+    """About opened and closed by its keys during a run, the pointer over the
+    main window beside it all along: the compositor sees the pointer neither
+    leave the main window nor come back, and the program must ask for the
+    hourglass again itself."""
+
+    SET_CURSOR = re.compile(r"-> wl_pointer@\d+\.set_cursor\(\d+, (wl_surface@\d+, -?\d+, -?\d+)\)")
+
+    def cursors(self, since):
+        """The pointers the program asked for after that much of its log:
+        the cursor surface and hot spot of each."""
+        with open(self.driver.log.path, errors="replace") as log:
+            log.seek(since)
+            return self.SET_CURSOR.findall(log.read())
+
+    def log_size(self):
+        return os.path.getsize(self.driver.log.path)
+
+    def test_the_hourglass_comes_back(self):
+        # A pipe the test reads only at the end: the run lasts until then.
+        os.mkfifo(self.path("held.bin"))
+        reader = os.open(self.path("held.bin"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        size = 1 << 20
+        with open(self.path("in.rom"), "wb") as source:
+            source.truncate(size)
+        self.driver.set_text(self.source, self.shown("in.rom"))
+        self.driver.set_text(self.dest, self.shown("held.bin"))
+        before = self.log_size()
+        self.driver.click(self.go)
+        wait_for("Go locked", lambda: not self.driver.state(self.go)["enabled"])
+        # Asked for as the run locked Go, before the pointer goes anywhere.
+        hourglass = wait_for("the hourglass asked for", lambda: self.cursors(before))[-1]
+        # Over the window where About, centred over it, never comes.
+        x, y = self.driver.client(self.main)[:2]
+        self.driver.move_to(x + 3, y + 3)
+
+        self.driver.menu_command(self.main, "about")
+        about = self.driver.about()
+        wait_for("the default pointer asked for over About", lambda: self.cursors(before)[-1] != hourglass)
+        closing = self.log_size()
+        self.driver.key("Return")
+        self.driver.wait_gone(about)
+        try:
+            wait_for("the hourglass asked for again", lambda: self.cursors(closing)[-1:] == [hourglass])
+        finally:
+            drain(reader, size)
+        box = self.driver.message("Information")[0]
+        self.driver.key("Return")
+        self.driver.wait_gone(box)
 
 
 class CompositorGoesAway(unittest.TestCase):

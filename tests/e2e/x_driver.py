@@ -11,6 +11,7 @@ import pyatspi
 from gi.repository import GLib
 
 from driver import wait_for
+from x_cursors import Cursors
 from x_input import XInput
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
@@ -21,6 +22,7 @@ CONTROLS = {
     "ok": ("push button", "OK"),
 }
 REASONS = {"missing": errno.ENOENT, "missing folder": errno.ENOENT, "folder": errno.EISDIR}
+ICONS = {"Information": "information", "Error": "error"}
 MENU_KEYS = {"exit": ("alt+f", "e"), "about": ("alt+h", "a")}
 # Checks of the Qt window itself, beside the scenarios.
 SUITES = ("qt_window_test",)
@@ -56,21 +58,30 @@ def names(root, role):
 
 class Driver(XInput):
     unavailable = {
-        "pointer shape": "Qt takes its cursors from the X cursor theme, and this driver draws no picture of them to compare",
-        "message icon": "the accessibility tree shows a message box's icon as a label without a name",
-        "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
+        "pointer shape": "the long runs whose pointer these scenarios look at are made long by their size, which ends "
+                         "them here before the pointer is seen; the held runs of qt_window_test look at it",
     }
     long_run_size = 1 << 30
 
     def start(self, folder, arguments, dpi):
         self.places = {}
+        self.set_dpi(dpi)
         environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment)
 
     def main_window(self, program):
         self.app = settled("the program on the accessibility bus", lambda: next(
             (app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.get_process_id() == program.pid), None))
-        return self.wait_window("frame", "Pairvane")
+        self.main_shown = self.wait_window("frame", "Pairvane")
+        self.ratio = self.pixel_ratio(self.main_shown)
+        return self.main_shown
+
+    def pixel_ratio(self, window):
+        """Pixels to each of the units Qt gives places in, which the desktop's
+        scale makes larger than a pixel: the window's width as the X server
+        has it against Qt's."""
+        frame, (left, right, top, bottom) = self.framed(window)
+        return (frame.width - left - right) / window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width
 
     def gone(self, program):
         return not self.shown_windows(program)
@@ -114,7 +125,12 @@ class Driver(XInput):
         return control.queryText().getText(0, -1) if control.getRoleName() == "text" else control.name
 
     def state(self, control):
-        editable = not has(control, pyatspi.STATE_READ_ONLY) if control.getRoleName() == "text" else None
+        editable = None
+        if control.getRoleName() == "text":
+            # A screen reader may go by either state: the two must agree.
+            editable = has(control, pyatspi.STATE_EDITABLE)
+            if editable == has(control, pyatspi.STATE_READ_ONLY):
+                editable = "editable and read-only alike"
         return {"enabled": has(control, pyatspi.STATE_ENABLED), "editable": editable}
 
     def focused(self, window):
@@ -126,7 +142,7 @@ class Driver(XInput):
 
     def extents(self, accessible):
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.x + box.width, box.y + box.height
+        return tuple(round(place * self.ratio) for place in (box.x, box.y, box.x + box.width, box.y + box.height))
 
     def client(self, window):
         left, top, right, bottom = self.rect(window)
@@ -149,6 +165,26 @@ class Driver(XInput):
         # Keys go to the active window: the window manager must have given it the focus.
         box = self.wait_shown("alert", title)
         return box, names(box, "label"), names(box, "push button")
+
+    def learn_pointers(self, *names):
+        if not hasattr(self, "cursors"):
+            self.cursors, self.frames = Cursors(), {}
+        for name in names:
+            self.frames.setdefault(name, self.cursors.theme_frames(name))
+
+    def wait_pointer(self, spot, name):
+        self.move_to(*spot)
+        try:
+            wait_for(f"the {name} pointer at {spot}", lambda: self.cursors.shown() in self.frames[name])
+        except AssertionError as failure:
+            shown = self.cursors.shown()
+            seen = next((other for other, frames in self.frames.items() if shown in frames), "a cursor of another shape")
+            raise AssertionError(f"{failure}; it shows {seen}, {shown[0]}x{shown[1]} held at {shown[2]},{shown[3]}") from None
+
+    def message_icon(self, box):
+        """The icon as a screen reader hears it: by its name."""
+        names = [a.name for a in descendants(box) if a.getRoleName() == "image"]
+        return ICONS.get(names[0], names[0]) if len(names) == 1 else names
 
     def open_dialog(self, chooser, title):
         self.click(chooser)
@@ -189,3 +225,9 @@ class Driver(XInput):
 
     def title(self, window):
         return window.name
+
+    def text_scale(self, dpi):
+        """The forms' text is 13 pixels high at 96 dots an inch; a label takes
+        the height of its text."""
+        left, top, right, bottom = self.rect(self.control(self.main_shown, "source label"))
+        return (bottom - top) / 13

@@ -5,7 +5,7 @@ import contextlib
 import os
 import subprocess
 
-from Xlib import display as xdisplay
+from Xlib import Xatom, display as xdisplay
 
 from driver import SHOTS, centre, wait_for
 
@@ -20,6 +20,13 @@ class XInput:
 
     def __init__(self):
         self.x = xdisplay.Display()
+
+    def set_dpi(self, dpi):
+        """The desktop's text scale, as X desktops set it for every program
+        that starts from now on: Xft.dpi in the server's resources."""
+        self.x.screen().root.change_property(self.x.intern_atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
+                                             f"Xft.dpi:\t{dpi}\n".encode())
+        self.x.sync()
 
     def key(self, *names):
         xdotool("key", "--clearmodifiers", *names)

@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
@@ -11,6 +12,9 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, Q
     setTextFormat(Qt::PlainText);
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
+    // A screen reader hears the icon by its name, as it would hear its text.
+    if (auto* picture = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        picture->setAccessibleName(icon == QMessageBox::Critical ? QStringLiteral("Error") : QStringLiteral("Information"));
     // QMessageBox sizes itself to its text; a spacer across the bottom is what widens it.
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         const int titleWidth = fontMetrics().horizontalAdvance(title) + MessageBoxTitleBarExtra;

@@ -1,5 +1,6 @@
 #include "NativeApplication.h"
 
+#include "Accessibility.h"
 #include "Display.h"
 #include "Forms.h"
 #include "MessageBox.h"
@@ -35,6 +36,7 @@ TNativeApplication::TNativeApplication()
     // The program's own icon, for every window; the desktop entry names the same.
     setWindowIcon(QIcon(QStringLiteral(":/pairvane.svg")));
     setDesktopFileName(QStringLiteral("org.pairvane.Pairvane"));
+    InstallFormAccessibility();
 }
 
 std::string TNativeApplication::ExecutableFileName() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPolygonF>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <utility>
@@ -76,6 +77,23 @@ void Uncover()
     covered.clear();
 }
 
+// Qt shows a widget's new pointer once the pointer enters it. A window a
+// modal one took the pointer from gets none back when that one goes, where the
+// compositor never saw the pointer leave it (Wayland): each window is given
+// the pointer of its widget under the pointer now.
+void ShowUnderPointer()
+{
+    const QPoint pointer = QCursor::pos();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QWindow* shown = window->windowHandle();
+        const QPoint at = window->mapFromGlobal(pointer);
+        if (shown == nullptr || !window->isVisible() || !window->rect().contains(at))
+            continue;
+        const QWidget* under = window->childAt(at);
+        shown->setCursor((under != nullptr ? under : window)->cursor());
+    }
+}
+
 }
 
 void TScreen::Show(TCursor cursor)
@@ -84,4 +102,5 @@ void TScreen::Show(TCursor cursor)
         CoverClientAreas();
     else
         Uncover();
+    ShowUnderPointer();
 }
