@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      {{"game-OUT-OUT.bin", OddSwapped}, {"game-OUT.bin", Odd}, {"game.rom", Even}}},
         // Past the limit a write fails with EFBIG, where SIGXFSZ would have ended the program.
         TerminalCase{"PastFileSizeLimit", {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {"-c", "a.v64", "b.v64"}, 1, "",
-                     "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
+                     "pairvane: a.v64: Stream write error: File too large.\npairvane: b.v64: Stream write error: File too large.\n",
                      {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane " PAIRVANE_VERSION "\n", "", {}}),
