@@ -643,18 +643,6 @@ TEST(ClosedStandardDescriptor, OpenOutputIsStillWrittenThrough)
 
 namespace {
 
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path == nullptr ? "" : path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 struct SyncOrder {
     const char* name;
     bool destinationExists;
