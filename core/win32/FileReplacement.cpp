@@ -173,26 +173,23 @@ struct TFileReplacement::State {
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     // The file the new content is to replace, as it was at the start; none for a new one.
     std::optional<FileState> old;
-    // The folder the name led to at the start, which the temporary is in; unknown where it could not be opened.
-    std::wstring folder;
-    std::optional<FileIdentity> folderIdentity;
+    // The folder the temporary is in, held so that no other program moves it
+    // away while the temporary is written (the name would then lead elsewhere
+    // than the new file), as Windows itself holds a folder with an open file
+    // in it; Wine would let it go.
+    THandle folder;
     // For a device or pipe: what is asked while a write waits, the event that
     // tells a write has ended, and how far the writes have come.
     TPump* pump = nullptr;
     THandle written;
     std::uint64_t at = 0;
 
-    // Through its handle while open, wherever its folder has gone meanwhile.
     ~State()
     {
         if (temporary.empty())
             return;
-        FILE_DISPOSITION_INFO remove{TRUE};
-        if (!file || !::SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove)) {
-            file.reset();
-            ::DeleteFileW(temporary.c_str());
-        }
         file.reset();
+        ::DeleteFileW(temporary.c_str());
         Unguard(temporary);
     }
 };
@@ -237,18 +234,18 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         state.attributes = existing & KeptAttributes;
         state.old = StateAt(state.destination);
     }
-    state.folder = FolderOf(state.destination, separator);
-    const std::optional<FileState> folderState = StateAt(state.folder);
-    if (folderState)
-        state.folderIdentity = folderState->identity;
+    // Listing is what a rename's or a removal's open is checked against; a folder that may not be listed is
+    // left to the system's own rule.
+    state.folder = OwnHandle(::CreateFileW(FolderOf(state.destination, separator).c_str(), FILE_LIST_DIRECTORY,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 
     const std::wstring folder = state.destination.substr(0, separator + 1);
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const std::wstring name = folder + UniqueName();
         // Guarded before it exists, so that no moment leaves it unguarded.
         Guard(name);
-        // Others may delete it, so that Ctrl+C's handler can while it is open; so may this, through the handle.
-        state.file = OwnHandle(::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        // Others may delete it, so that Ctrl+C's handler can while it is open.
+        state.file = OwnHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                              FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (state.file) {
             state.temporary = name;
@@ -298,17 +295,13 @@ void TFileReplacement::Commit()
     basic.FileAttributes = state.attributes == 0 ? FILE_ATTRIBUTE_NORMAL : state.attributes;
     if (!::SetFileInformationByHandle(state.file.get(), FileBasicInfo, &basic, sizeof basic))
         throw EFCreateError(state.path, static_cast<int>(::GetLastError()));
+    state.file.reset();
     // Another program's file put at the name meanwhile, or the old one written
     // into, is not ours to replace; a name left empty, the old file deleted, is
-    // simply written. The folder the name leads to must still be the one the
-    // new file is in. Checked while the new file is open, so that a failure
-    // removes it wherever its folder has gone.
+    // simply written.
     const std::optional<FileState> now = StateAt(state.destination);
-    const std::optional<FileState> folderNow = StateAt(state.folder);
-    const bool folderMoved = state.folderIdentity && (!folderNow || folderNow->identity != *state.folderIdentity);
-    if ((now && now != state.old) || folderMoved)
+    if (now && now != state.old)
         throw EFCreateError(state.path, std::string(DestinationChanged));
-    state.file.reset();
 
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < MaxMoveTries; ++attempt) {

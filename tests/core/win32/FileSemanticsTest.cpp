@@ -333,33 +333,33 @@ INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedTest,
         }, false, {"in.rom", "out.bin"}}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
-// The folder moved away and another made in its place: the name no longer
-// leads where the new file is, which is not put where no one asked for it,
-// and is removed from the moved folder, which keeps what it had.
+// Another program may not move the folder away while the new file is in it
+// (the name would lead elsewhere than the new file then): the move is refused
+// in the system's words, and the file is written where the user asked.
 class DestinationFolderMovedTest : public testing::TestWithParam<bool> {};
 
-TEST_P(DestinationFolderMovedTest, IsRefusedAndLeavesBothFoldersAlone)
+TEST_P(DestinationFolderMovedTest, IsKeptInPlaceUntilTheFileIsWritten)
 {
     const bool existed = GetParam();
     TempFolder folder;
-    WriteBytes(folder / "in.rom", Pattern(3 * Chunk));
+    const Bytes source = Pattern(3 * Chunk);
+    WriteBytes(folder / "in.rom", source);
     ASSERT_TRUE(::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr));
     if (existed)
         WriteBytes(folder / "roms/out.bin", Pattern(5));
-    bool moved = false;
+    DWORD refusal = ERROR_SUCCESS;
     TestPump pump([&] {
-        if (pump.calls == 1)
-            moved = ::MoveFileExW(LongForm(folder / "roms").c_str(), LongForm(folder / "roms.old").c_str(), 0)
-                    && ::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr);
+        if (pump.calls == 1 && !::MoveFileExW(LongForm(folder / "roms").c_str(), LongForm(folder / "roms.old").c_str(), 0))
+            refusal = ::GetLastError();
     });
 
     const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", folder / "roms/out.bin", pump); });
-    if (!moved)
-        GTEST_SKIP() << "the system keeps a folder with an open file in it from moving: " << SystemMessage(::GetLastError());
 
-    EXPECT_EQ(message, "Cannot create file \"" + FullPathOf(folder / "roms/out.bin") + "\". The destination changed during the conversion");
-    EXPECT_TRUE(Names(folder / "roms").empty());
-    EXPECT_EQ(Names(folder / "roms.old"), existed ? std::vector<std::string>{"out.bin"} : std::vector<std::string>{});
+    EXPECT_THAT(refusal, testing::AnyOf(ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(ReadBytes(folder / "roms/out.bin"), Swapped(source));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in.rom", "roms"}));
+    EXPECT_EQ(Names(folder / "roms"), std::vector<std::string>{"out.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, DestinationFolderMovedTest, testing::Values(true, false),
