@@ -20,9 +20,10 @@
 // Devices and pipes, which hold no content to lose, are written directly,
 // without blocking: while one takes nothing, the pump is asked whether to wait
 // on. A destination removed while the content is written is simply written; one
-// that another file or a link took the place of meanwhile is refused with
-// DestinationChanged, and left as it is. Throws EFCreateError naming path, or
-// EWriteError.
+// that another file or a link took the place of meanwhile, one written into
+// (its size or modification time changed), and one whose folder is no longer
+// where its name leads, are refused with DestinationChanged and left as they
+// are. Throws EFCreateError naming path, or EWriteError.
 inline constexpr const char* DestinationChanged = "The destination changed during the conversion";
 
 class TFileReplacement {
@@ -52,6 +53,14 @@ private:
     };
 
     void WriteToDevice(const std::uint8_t* data, std::size_t size);
+    void PutInPlace();
+    // Whether the folder held is still the one the path leads to, and the
+    // file found there at the start is as it was.
+    bool StillInPlace() const;
+    // Runs a step that writes the new file: on its failure, the file's hidden
+    // name is removed, or the failure says where it stays.
+    template <typename Step>
+    void RemovingOnFailure(Step step);
 
     std::string path_;
     TPump& pump_;

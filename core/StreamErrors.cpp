@@ -5,6 +5,11 @@
 
 namespace {
 
+std::string WithNote(const std::exception& failure, const std::string& note)
+{
+    return ErrorDisplayText(failure.what()) + " " + note;
+}
+
 std::string FileMessage(const char* what, const std::string& path, const std::string& reason)
 {
     return std::string(what) + " \"" + FullPath(path) + "\". " + reason;
@@ -32,6 +37,11 @@ EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
 {
 }
 
+EFCreateError::EFCreateError(const EFCreateError& failure, const std::string& note)
+    : EFileStreamError(WithNote(failure, note))
+{
+}
+
 EReadError::EReadError()
     : EFilerError("Stream read error")
 {
@@ -44,6 +54,16 @@ EReadError::EReadError(const std::string& cause)
 
 EWriteError::EWriteError()
     : EFilerError("Stream write error")
+{
+}
+
+EWriteError::EWriteError(int errorNumber)
+    : EFilerError("Stream write error: " + SystemReason(errorNumber))
+{
+}
+
+EWriteError::EWriteError(const EWriteError& failure, const std::string& note)
+    : EFilerError(WithNote(failure, note))
 {
 }
 

@@ -24,6 +24,8 @@ class EFCreateError : public EFileStreamError {
 public:
     EFCreateError(const std::string& path, int errorNumber);
     EFCreateError(const std::string& path, const std::string& reason);
+    // The failure with a sentence of its own added, such as what it left behind.
+    EFCreateError(const EFCreateError& failure, const std::string& note);
 };
 
 class EFilerError : public EStreamError {
@@ -40,7 +42,11 @@ public:
 
 class EWriteError : public EFilerError {
 public:
+    // A write given up, with no reason of the system's.
     EWriteError();
+    // With the system's reason: errno's, or GetLastError()'s on Windows.
+    explicit EWriteError(int errorNumber);
+    EWriteError(const EWriteError& failure, const std::string& note);
 };
 
 [[noreturn]] void ThrowOutOfMemory();

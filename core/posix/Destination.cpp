@@ -3,6 +3,7 @@
 #include "StandardDescriptors.h"
 #include "StreamErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -69,10 +70,15 @@ bool InProc(int folder)
     return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
-// A standard descriptor closed at start, named by its number in this process's own list.
-bool NamesClosedStandardDescriptor(int folder, const std::string& name)
+// A descriptor of this process's own list that the program was not started
+// with: its number may now be any file the program itself opened.
+bool NamesDescriptorNotGiven(int folder, const std::string& name)
 {
-    if (name.size() != 1 || name[0] < '0' || name[0] > '2' || !ClosedAtStart(name[0] - '0'))
+    // The kernel knows no other spelling of a number there: "03" and "+3" lead nowhere.
+    constexpr std::size_t MaxDigits = 9;
+    if (name.empty() || name.size() > MaxDigits || (name.size() > 1 && name[0] == '0')
+        || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })
+        || GivenAtStart(std::stoi(name)))
         return false;
     struct stat info {};
     struct stat own {};
@@ -124,7 +130,7 @@ TDestination ResolveDestination(const std::string& path)
             if (++hops > MaxLinkHops)
                 throw EFCreateError(path, ELOOP);
             if (InProc(folder)) {
-                if (NamesClosedStandardDescriptor(folder, name))
+                if (NamesDescriptorNotGiven(folder, name))
                     throw EFCreateError(path, EBADF);
                 FileDescriptor object = OpenAt(folder, name, O_PATH);
                 if (!object || ::fstat(object.get(), &info) != 0)

@@ -13,7 +13,9 @@
 // following and then looked at, so that what was checked is what is used.
 // Links under /proc (a process's descriptors and the like) are opened as the
 // kernel resolves them, never read as text; a file reached so is found again
-// by its name. Throws EFCreateError naming path, with the system's own reason.
+// by its name. A descriptor of the program's own that the program was not
+// started with is no place to save to: EBADF. Throws EFCreateError naming
+// path, with the system's own reason.
 struct TDestination {
     // Opened O_PATH.
     FileDescriptor folder{-1};

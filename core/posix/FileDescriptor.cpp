@@ -47,7 +47,9 @@ void WriteFully(int fd, const std::uint8_t* data, std::size_t size)
         const ssize_t put = ::write(fd, data, size);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (put < 0)
+            throw EWriteError(errno);
+        if (put == 0)
             throw EWriteError();
         data += put;
         size -= static_cast<std::size_t>(put);
@@ -60,11 +62,16 @@ void SyncFully(int fd)
         if (errno == EINVAL)
             return;
         if (errno != EINTR)
-            throw EWriteError();
+            throw EWriteError(errno);
     }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameContentMarks(const struct stat& a, const struct stat& b) noexcept
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }

@@ -22,7 +22,7 @@ private:
     int fd_;
 };
 
-// Throws EWriteError when fewer than size bytes are taken.
+// Throws EWriteError, with the system's reason, when fewer than size bytes are taken.
 void WriteFully(int fd, const std::uint8_t* data, std::size_t size);
 
 // Up to size bytes, fewer only at the end of the file; throws EReadError.
@@ -35,3 +35,8 @@ void SyncFully(int fd);
 
 // The same file: the same device and number there.
 bool SameFile(const struct stat& a, const struct stat& b) noexcept;
+
+// The same size and modification time: unwritten between the two looks, as
+// every write and cut sets the time, unless within one tick of the file
+// system's clock or set back on purpose.
+bool SameContentMarks(const struct stat& a, const struct stat& b) noexcept;

@@ -19,14 +19,15 @@ constexpr std::chrono::milliseconds WaitSlice{10};
 // goes first: a change of owner clears the set-id bits that the mode then
 // restores. The attributes come from the held file, through /proc; without it
 // they are left out.
-void KeepMetadata(int old, const struct stat& info, int file, const std::string& path)
+void KeepMetadata(int old, const struct stat& info, TTemporaryFile& temporary)
 {
-    // An ordinary user may still give the file a group it belongs to; a refusal costs only the group.
+    const int file = temporary.File().get();
+    // An ordinary user may still give the file a group it belongs to; a refusal costs only the group, and a
+    // file system that keeps no owners (FAT) keeps the one its mount gives.
     const uid_t owner = ::geteuid() == 0 ? info.st_uid : static_cast<uid_t>(-1);
     static_cast<void>(::fchown(file, owner, info.st_gid));
     CopyExtendedAttributes("/proc/self/fd/" + std::to_string(old), file);
-    if (::fchmod(file, info.st_mode & 07777) != 0)
-        throw EFCreateError(path, errno);
+    temporary.TakeMode(info.st_mode & 07777);
 }
 
 }
@@ -76,9 +77,27 @@ TFileReplacement::~TFileReplacement() = default;
 void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
 {
     if (temporary_)
-        WriteFully(temporary_->File().get(), data, size);
+        RemovingOnFailure([&] { WriteFully(temporary_->File().get(), data, size); });
     else
         WriteToDevice(data, size);
+}
+
+template <typename Step>
+void TFileReplacement::RemovingOnFailure(Step step)
+{
+    try {
+        step();
+    } catch (const EFCreateError& failure) {
+        const std::string left = temporary_->Remove();
+        if (left.empty())
+            throw;
+        throw EFCreateError(failure, left);
+    } catch (const EWriteError& failure) {
+        const std::string left = temporary_->Remove();
+        if (left.empty())
+            throw;
+        throw EWriteError(failure, left);
+    }
 }
 
 // A full pipe, or a terminal held by flow control, takes nothing for a while:
@@ -94,12 +113,14 @@ void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
         }
         if (put < 0 && errno == EINTR)
             continue;
-        if (put == 0 || errno != EAGAIN)
+        if (put == 0)
             throw EWriteError();
+        if (errno != EAGAIN)
+            throw EWriteError(errno);
         pollfd ready{device_.get(), POLLOUT, 0};
         const int events = ::poll(&ready, 1, static_cast<int>(WaitSlice.count()));
         if (events < 0 && errno != EINTR)
-            throw EWriteError();
+            throw EWriteError(errno);
         if (events <= 0 && pump_.GiveUpWaiting())
             throw EWriteError();
     }
@@ -111,26 +132,52 @@ void TFileReplacement::Commit()
         // A block device reports a failed write back only here.
         SyncFully(device_.get());
         if (!device_.Close())
-            throw EWriteError();
+            throw EWriteError(errno);
         return;
     }
-    const int file = temporary_->File().get();
-    if (exists_)
-        KeepMetadata(old_.get(), existing_, file, path_);
-    else
-        temporary_->TakeCreationMode();
-    SyncFully(file);
-    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
-    // taken, or nothing, which there is nothing of to keep.
-    struct stat now {};
-    const bool present = ::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!present && errno != ENOENT)
-        throw EFCreateError(path_, errno);
-    if ((present && (!exists_ || !SameFile(now, existing_))) || !temporary_->ReplaceName(name_, present))
-        throw EFCreateError(path_, std::string(DestinationChanged));
+    RemovingOnFailure([this] { PutInPlace(); });
     temporary_.reset();
     if (folder_.syncable)
         SyncFully(folder_.descriptor.get());
     // Held past the rename, so that the old content is freed only when this lets go of it.
     CloseWhilePumping(std::move(old_), pump_);
+}
+
+void TFileReplacement::PutInPlace()
+{
+    const int file = temporary_->File().get();
+    if (exists_)
+        KeepMetadata(old_.get(), existing_, *temporary_);
+    else
+        temporary_->TakeCreationMode();
+    SyncFully(file);
+    // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
+    // taken, as it was, or nothing, which there is nothing of to keep.
+    struct stat now {};
+    const bool present = ::fstatat(folder_.descriptor.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT)
+        throw EFCreateError(path_, errno);
+    if ((present && (!exists_ || !SameFile(now, existing_))) || !StillInPlace()
+        || !temporary_->ReplaceName(name_, present))
+        throw EFCreateError(path_, std::string(DestinationChanged));
+}
+
+// Written into, the old file is another program's work, to be kept; and a
+// folder moved away, another put in its place, would take the file elsewhere
+// than the path the user gave.
+bool TFileReplacement::StillInPlace() const
+{
+    struct stat held {};
+    if (exists_ && (::fstat(old_.get(), &held) != 0 || !SameContentMarks(held, existing_)))
+        return false;
+    struct stat folder {};
+    struct stat leads {};
+    try {
+        const TDestination now = ResolveDestination(path_);
+        return ::fstat(folder_.descriptor.get(), &folder) == 0 && ::fstat(now.folder.get(), &leads) == 0
+               && SameFile(folder, leads);
+    } catch (const EFCreateError&) {
+        // Whatever is on the way now does not lead there.
+        return false;
+    }
 }

@@ -30,11 +30,6 @@ bool MadeAsRead(int file)
     return ::fstatfs(file, &info) == 0 && (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC);
 }
 
-bool SameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }
 
 TSourceFile::TSourceFile(const std::string& path)
@@ -93,7 +88,7 @@ void TSourceFile::CheckUnchanged() const
 {
     struct stat now {};
     if (watched_
-        && (::fstat(file_.get(), &now) != 0 || now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)))
+        && (::fstat(file_.get(), &now) != 0 || !SameContentMarks(now, opened_)))
         throw EReadError("the source changed while it was read");
     if (read_ < length_)
         throw EReadError();

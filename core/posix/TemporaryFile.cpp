@@ -1,12 +1,14 @@
 #include "TemporaryFile.h"
 
 #include "StreamErrors.h"
+#include "SystemText.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -170,8 +172,41 @@ void TTemporaryFile::TakeUniqueName(Create create)
 
 void TTemporaryFile::TakeCreationMode()
 {
-    if (procPath_.empty() && ::fchmod(file_.get(), 0666 & ~CurrentUmask()) != 0)
-        throw EFCreateError(pathForMessages_, errno);
+    if (procPath_.empty())
+        TakeMode(0666 & ~CurrentUmask());
+}
+
+// FAT and exFAT keep no mode: through FUSE (fusefat) a change of it is
+// ENOSYS or EOPNOTSUPP, and the kernel's vfat refuses with EPERM any mode but
+// the one its mount gives all files, keeping only whether a file may be
+// written (its read-only flag). The file is the program's own, just made, so
+// such a refusal protects nothing as long as that much already shows.
+void TTemporaryFile::TakeMode(mode_t mode)
+{
+    if (::fchmod(file_.get(), mode) == 0)
+        return;
+    const int error = errno;
+    struct stat shown {};
+    const bool keepsNoMode = error == ENOSYS || error == EOPNOTSUPP
+                             || (error == EPERM && ::fstat(file_.get(), &shown) == 0 && (shown.st_mode & S_IWUSR) == (mode & S_IWUSR));
+    if (!keepsNoMode)
+        throw EFCreateError(pathForMessages_, error);
+}
+
+std::string TTemporaryFile::Remove()
+{
+    if (name_.empty())
+        return {};
+    const std::string name = name_;
+    const bool removed = ::unlinkat(folder_, name.c_str(), 0) == 0 || errno == ENOENT;
+    const int error = errno;
+    Forget();
+    if (removed)
+        return {};
+    std::error_code unknown;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder_), unknown);
+    const std::string shown = unknown ? name : (folder / name).string();
+    return "The new file is left as \"" + shown + "\", which could not be removed: " + SystemReason(error) + ".";
 }
 
 bool TTemporaryFile::ReplaceName(const std::string& name, bool replace)
@@ -180,7 +215,7 @@ bool TTemporaryFile::ReplaceName(const std::string& name, bool replace)
         // Where nothing has the name yet, taking it at once leaves no hidden name for a kill to strand.
         if (::linkat(AT_FDCWD, procPath_.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             if (!file_.Close())
-                throw EWriteError();
+                throw EWriteError(errno);
             return true;
         }
         if (errno != EEXIST)
@@ -190,7 +225,7 @@ bool TTemporaryFile::ReplaceName(const std::string& name, bool replace)
         LinkUnnamed();
     }
     if (!file_.Close())
-        throw EWriteError();
+        throw EWriteError(errno);
     if (!replace) {
         if (::renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0) {
             Forget();

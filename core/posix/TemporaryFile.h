@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 
 #include <string>
+#include <sys/stat.h>
 
 // A file's new content, written where no one sees it and put in place of the
 // old one by a single rename. Where the file system can hold a file with no
@@ -25,12 +26,18 @@ public:
     // For a file that replaces none: the mode creating it would have given,
     // which a file made private while written did not get.
     void TakeCreationMode();
+    // The mode to have once in place, where the file system keeps one.
+    void TakeMode(mode_t mode);
 
     // Closes the written, synced content and gives it the name in the folder,
     // replacing what had it, or, with replace false, only where nothing has
     // it: false then when something has. EWriteError when closing reports a
     // failure.
     bool ReplaceName(const std::string& name, bool replace);
+
+    // Removes the hidden name after a failure: what to tell where the system
+    // refuses even that (an append-only folder), else nothing.
+    std::string Remove();
 
 private:
     void CreateNamed();

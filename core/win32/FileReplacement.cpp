@@ -70,8 +70,9 @@ bool IsBriefHold(DWORD error)
 }
 
 // What lies at a name now, told by its volume and number there: a link
-// itself, not what it leads to, since a link is replaced, not followed.
-// Nothing for a name that leads nowhere.
+// itself, not what it leads to, since a link is replaced, not followed; with
+// its size and last write, which every write sets. Nothing for a name that
+// leads nowhere.
 struct FileIdentity {
     DWORD volume;
     DWORD high;
@@ -79,14 +80,30 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> IdentityAt(const std::wstring& name)
+struct FileState {
+    FileIdentity identity;
+    std::uint64_t size;
+    std::uint64_t written;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateAt(const std::wstring& name)
 {
     const THandle file = OwnHandle(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info {};
     if (!file || !::GetFileInformationByHandle(file.get(), &info))
         return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return FileState{{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
+                     (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                     (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
+}
+
+// The folder that holds the name: the name less its last part, the root itself where that is all.
+std::wstring FolderOf(const std::wstring& name, std::size_t separator)
+{
+    const bool root = separator == 0 || name[separator - 1] == L':';
+    return name.substr(0, root ? separator + 1 : separator);
 }
 
 // A write to a device that has not ended is cancelled on every way out, and
@@ -124,19 +141,23 @@ DWORD WriteWaiting(HANDLE device, HANDLE ended, const std::uint8_t* data, DWORD 
     request.hEvent = ended;
     if (!::WriteFile(device, data, size, nullptr, &request)) {
         if (::GetLastError() != ERROR_IO_PENDING)
-            throw EWriteError();
+            throw EWriteError(static_cast<int>(::GetLastError()));
         TPendingWrite pending(device, request);
         for (;;) {
             const DWORD waited = ::WaitForSingleObject(ended, WaitSliceMilliseconds);
             if (waited == WAIT_OBJECT_0)
                 break;
+            if (waited == WAIT_FAILED)
+                throw EWriteError(static_cast<int>(::GetLastError()));
             if (waited != WAIT_TIMEOUT || pump.GiveUpWaiting())
                 throw EWriteError();
         }
         pending.Ended();
     }
     DWORD put = 0;
-    if (!::GetOverlappedResult(device, &request, &put, FALSE) || put == 0)
+    if (!::GetOverlappedResult(device, &request, &put, FALSE))
+        throw EWriteError(static_cast<int>(::GetLastError()));
+    if (put == 0)
         throw EWriteError();
     return put;
 }
@@ -150,8 +171,13 @@ struct TFileReplacement::State {
     std::wstring temporary;
     THandle file;
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    // The file the new content is to replace, none for a new one.
-    std::optional<FileIdentity> old;
+    // The file the new content is to replace, as it was at the start; none for a new one.
+    std::optional<FileState> old;
+    // The folder the temporary is in, held so that no other program moves it
+    // away while the temporary is written (the name would then lead elsewhere
+    // than the new file), as Windows itself holds a folder with an open file
+    // in it; Wine would let it go.
+    THandle folder;
     // For a device or pipe: what is asked while a write waits, the event that
     // tells a write has ended, and how far the writes have come.
     TPump* pump = nullptr;
@@ -206,8 +232,12 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         if (existing & FILE_ATTRIBUTE_READONLY)
             throw EFCreateError(path, ERROR_ACCESS_DENIED);
         state.attributes = existing & KeptAttributes;
-        state.old = IdentityAt(state.destination);
+        state.old = StateAt(state.destination);
     }
+    // Listing is what a rename's or a removal's open is checked against; a folder that may not be listed is
+    // left to the system's own rule.
+    state.folder = OwnHandle(::CreateFileW(FolderOf(state.destination, separator).c_str(), FILE_LIST_DIRECTORY,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 
     const std::wstring folder = state.destination.substr(0, separator + 1);
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
@@ -239,7 +269,9 @@ void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
         if (direct_) {
             put = WriteWaiting(state_->file.get(), state_->written.get(), data, slice, state_->at, *state_->pump);
             state_->at += put;
-        } else if (!::WriteFile(state_->file.get(), data, slice, &put, nullptr) || put == 0) {
+        } else if (!::WriteFile(state_->file.get(), data, slice, &put, nullptr)) {
+            throw EWriteError(static_cast<int>(::GetLastError()));
+        } else if (put == 0) {
             throw EWriteError();
         }
         data += put;
@@ -253,20 +285,21 @@ void TFileReplacement::Commit()
     if (direct_) {
         // A pipe is flushed once its reader has taken everything; NUL and the console hold nothing back.
         if (::GetFileType(state.file.get()) != FILE_TYPE_CHAR && !::FlushFileBuffers(state.file.get()))
-            throw EWriteError();
+            throw EWriteError(static_cast<int>(::GetLastError()));
         state.file.reset();
         return;
     }
     if (!::FlushFileBuffers(state.file.get()))
-        throw EWriteError();
+        throw EWriteError(static_cast<int>(::GetLastError()));
     FILE_BASIC_INFO basic {};
     basic.FileAttributes = state.attributes == 0 ? FILE_ATTRIBUTE_NORMAL : state.attributes;
     if (!::SetFileInformationByHandle(state.file.get(), FileBasicInfo, &basic, sizeof basic))
         throw EFCreateError(state.path, static_cast<int>(::GetLastError()));
     state.file.reset();
-    // Another program's file put at the name meanwhile is not ours to replace;
-    // a name left empty, the old file deleted, is simply written.
-    const std::optional<FileIdentity> now = IdentityAt(state.destination);
+    // Another program's file put at the name meanwhile, or the old one written
+    // into, is not ours to replace; a name left empty, the old file deleted, is
+    // simply written.
+    const std::optional<FileState> now = StateAt(state.destination);
     if (now && now != state.old)
         throw EFCreateError(state.path, std::string(DestinationChanged));
 

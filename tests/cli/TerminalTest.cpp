@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      {{"game-OUT-OUT.bin", OddSwapped}, {"game-OUT.bin", Odd}, {"game.rom", Even}}},
         // Past the limit a write fails with EFBIG, where SIGXFSZ would have ended the program.
         TerminalCase{"PastFileSizeLimit", {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {"-c", "a.v64", "b.v64"}, 1, "",
-                     "pairvane: a.v64: Stream write error.\npairvane: b.v64: Stream write error.\n",
+                     "pairvane: a.v64: Stream write error: File too large.\npairvane: b.v64: Stream write error: File too large.\n",
                      {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
         TerminalCase{"Version", {}, {"--version"}, 0, "pairvane " PAIRVANE_VERSION "\n", "", {}}),
@@ -605,7 +605,9 @@ class ClosedStandardDescriptor : public testing::TestWithParam<ClosedStandardCas
 
 // Started without one, the program must not open the source in its place, and
 // so write over the source through the descriptor's name: that name is a
-// closed descriptor's, and nothing is written anywhere.
+// closed descriptor's, and nothing is written anywhere. Past the standard
+// three, a number the caller gave nothing on is the program's own (3 its
+// source, 4 the folder it looks up), refused alike.
 TEST_P(ClosedStandardDescriptor, NamedAsDestinationIsABadDescriptor)
 {
     const ClosedStandardCase& row = GetParam();
@@ -619,8 +621,11 @@ TEST_P(ClosedStandardDescriptor, NamedAsDestinationIsABadDescriptor)
     }
     std::sort(names.begin(), names.end());
 
-    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", row.destination, "c.rom"}, PAIRVANE_BINARY, {},
-                                      [&row] { ::close(row.closed); });
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", row.destination, "c.rom"}, PAIRVANE_BINARY, {}, [&row] {
+        ::close_range(3, ~0U, 0);
+        if (row.closed >= 0)
+            ::close(row.closed);
+    });
 
     EXPECT_EQ(run.status, 1);
     if (row.closed != 2) {
@@ -635,7 +640,11 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor,
                     ClosedStandardCase{"OutputInTheList", 1, {{"fd", "/proc/self/fd"}}, "fd/1"},
                     ClosedStandardCase{"OutputInThisThreadsList", 1, {{"fd", "/proc/thread-self/fd"}}, "fd/1"},
                     ClosedStandardCase{"Input", 0, {{"stdin", "/proc/self/fd/0"}}, "stdin"},
-                    ClosedStandardCase{"ErrorOutput", 2, {{"stderr", "/proc/self/fd/2"}}, "stderr"}),
+                    ClosedStandardCase{"ErrorOutput", 2, {{"stderr", "/proc/self/fd/2"}}, "stderr"},
+                    ClosedStandardCase{"ProgramsOwnSource", -1, {{"fd", "/proc/self/fd"}}, "fd/3"},
+                    ClosedStandardCase{"ProgramsOwnFolder", -1, {{"fd", "/proc/self/fd"}}, "fd/4"},
+                    ClosedStandardCase{"ProgramsOwnThroughItsProcess", -1, {{"self", "/proc/self"}}, "self/fd/3"},
+                    ClosedStandardCase{"ProgramsOwnInThisThreadsList", -1, {{"fd", "/proc/thread-self/fd"}}, "fd/3"}),
     [](const testing::TestParamInfo<ClosedStandardCase>& info) { return info.param.name; });
 
 // An open standard descriptor names its file as before: the stand-ins change nothing else.
@@ -710,6 +719,29 @@ TEST(DescriptorAsDestination, FileWithoutNameIsRefusedThoughItsShownNameIsTaken)
     EXPECT_EQ(unnamed, Odd);
     EXPECT_EQ(ReadBytes(folder / "c.rom"), source);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"all.bin (deleted)", "c.rom", "fd"}));
+}
+
+// A descriptor past the standard three that the caller opened on a file
+// names that file, replaced under its own name.
+TEST(ClosedStandardDescriptor, GivenDescriptorNamesItsFile)
+{
+    TempFolder folder;
+    WriteBytes(folder / "c.rom", {'A', 'B', 'C', 'D'});
+    WriteBytes(folder / "given.bin", {'o', 'l', 'd'});
+    ASSERT_EQ(::symlink("/proc/self/fd", (folder / "fd").c_str()), 0);
+    const std::string given = folder / "given.bin";
+
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", "fd/5", "c.rom"}, PAIRVANE_BINARY, {}, [&given] {
+        ::close_range(3, ~0U, 0);
+        const int fd = ::open(given.c_str(), O_WRONLY | O_APPEND);
+        ::dup2(fd, 5);
+        ::close(fd);
+    });
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(folder / "given.bin"), (Bytes{'B', 'A', 'D', 'C'}));
+    EXPECT_EQ(ReadBytes(folder / "c.rom"), (Bytes{'A', 'B', 'C', 'D'}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"c.rom", "fd", "given.bin"}));
 }
 
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <sched.h>
@@ -122,6 +123,8 @@ struct DestinationChange {
     std::function<void(const TempFolder& folder)> change;
     // Whether the conversion's result takes the name.
     bool written;
+    // What the name holds afterwards where it does not.
+    Bytes kept = {7, 7, 7};
 };
 
 void PrintTo(const DestinationChange& row, std::ostream* out)
@@ -132,7 +135,8 @@ void PrintTo(const DestinationChange& row, std::ostream* out)
 class DestinationChangedDuringTheRun : public testing::TestWithParam<DestinationChange> {};
 
 // Nothing is there to protect where the old file went away; whatever took its
-// place, or the place of nothing, is another program's and is left alone.
+// place, or the place of nothing, and whatever was written into it, is another
+// program's and is left alone.
 TEST_P(DestinationChangedDuringTheRun, WritesOnlyWhereNothingNewIsLost)
 {
     const DestinationChange& row = GetParam();
@@ -162,7 +166,7 @@ TEST_P(DestinationChangedDuringTheRun, WritesOnlyWhereNothingNewIsLost)
     if (fs::is_symlink(folder / "out"))
         EXPECT_EQ(fs::read_symlink(folder / "out", error), "elsewhere") << "the link is kept";
     else
-        EXPECT_EQ(ReadBytes(folder / "out"), (Bytes{7, 7, 7})) << "the other file is kept";
+        EXPECT_EQ(ReadBytes(folder / "out"), row.kept) << "the other program's content is kept";
     EXPECT_FALSE(fs::exists(folder / "elsewhere")) << "the link is not followed";
     EXPECT_EQ(Names(folder.Path()).size(), 2u) << "nothing is left beside them";
 }
@@ -182,11 +186,72 @@ INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedDuringTheRun,
                               ::symlink("elsewhere", (folder / "out").c_str());
                           },
                           false},
+        // As an editor saves in place, or a log grows.
+        DestinationChange{"RewrittenInPlace", true, [](const TempFolder& folder) { WriteBytes(folder / "out", {7, 7, 7}); }, false},
+        DestinationChange{"AppendedTo", true,
+                          [](const TempFolder& folder) {
+                              std::ofstream(folder / "out", std::ios::binary | std::ios::app) << "\7\7\7";
+                          },
+                          false, Bytes{0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 7, 7, 7}},
+        DestinationChange{"WrittenAtTheSameLength", true,
+                          [](const TempFolder& folder) {
+                              AfterTheClockMoves(folder / "out");
+                              WriteAt(folder / "out", {7, 7, 7}, 0);
+                          },
+                          false, Bytes{7, 7, 7, 21, 28, 35, 42, 49, 56, 63}},
         DestinationChange{"MadeWhereThereWasNone", false,
                           [](const TempFolder& folder) { WriteBytes(folder / "out", {7, 7, 7}); }, false},
         DestinationChange{"LinkMadeWhereThereWasNone", false,
                           [](const TempFolder& folder) { ::symlink("elsewhere", (folder / "out").c_str()); }, false}),
     [](const testing::TestParamInfo<DestinationChange>& info) { return info.param.name; });
+
+// The path the user gave no longer leads to the folder the new file is in: it
+// is not put where no one asked for it, and the moved folder keeps what it had.
+class DestinationFolderMoved : public testing::TestWithParam<bool> {};
+
+TEST_P(DestinationFolderMoved, IsRefusedAndLeavesBothFoldersAlone)
+{
+    const bool existed = GetParam();
+    TempFolder folder;
+    WriteBytes(folder / "in", Pattern(3 * Chunk));
+    fs::create_directory(folder / "roms");
+    if (existed)
+        WriteBytes(folder / "roms/out", Pattern(10));
+    TestPump pump([&] {
+        if (pump.calls != 1)
+            return;
+        fs::rename(folder / "roms", folder / "roms.old");
+        fs::create_directory(folder / "roms");
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in", folder / "roms/out", pump); });
+
+    EXPECT_EQ(message, "Cannot create file \"" + (folder / "roms/out") + "\". The destination changed during the conversion");
+    EXPECT_TRUE(Names(folder / "roms").empty());
+    EXPECT_EQ(Names(folder / "roms.old"), existed ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    if (existed) {
+        EXPECT_EQ(ReadBytes(folder / "roms.old/out"), Pattern(10));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DestinationFolderMoved, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Existing" : "New"; });
+
+// In place the destination is the source: a change to it is the source's, told as such.
+TEST(ConvertFile, InPlaceChangeIsTheSourcesChange)
+{
+    TempFolder folder;
+    WriteBytes(folder / "game.rom", Pattern(3 * Chunk));
+    TestPump pump([&] {
+        if (pump.calls == 1)
+            WriteBytes(folder / "game.rom", Pattern(3 * Chunk + 2));
+    });
+
+    EXPECT_EQ(ErrorMessage([&] { ConvertFile(folder / "game.rom", folder / "game.rom", pump); }),
+              "Stream read error: the source changed while it was read");
+    EXPECT_EQ(ReadBytes(folder / "game.rom"), Pattern(3 * Chunk + 2));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"game.rom"});
+}
 
 // Letting go of a replaced file frees its storage, which on tmpfs takes tens
 // of milliseconds per 256 MiB: the pump goes on being called meanwhile, after

@@ -53,7 +53,7 @@ TEST_P(SaveFailedWrite, LeavesExistingFileWhole)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        return ErrorMessage([&] { Save(Pattern(1 << 20), folder / "keep.bin"); }) == "Stream write error" ? 0 : 1;
+        return ErrorMessage([&] { Save(Pattern(1 << 20), folder / "keep.bin"); }) == "Stream write error: File too large" ? 0 : 1;
     });
 
     if (result == CannotHideProc)

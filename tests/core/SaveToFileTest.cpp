@@ -428,10 +428,10 @@ TEST_F(SaveToDevice, NullDeviceIsWrittenNotReplaced)
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"null"});
 }
 
-TEST_F(SaveToDevice, FullDeviceIsWriteError)
+TEST_F(SaveToDevice, FullDeviceIsWriteErrorWithItsReason)
 {
     MakeCharacterDevice("full", 7);
-    EXPECT_EQ(ErrorMessage([&] { Save(Pattern(1000), folder / "full"); }), "Stream write error");
+    EXPECT_EQ(ErrorMessage([&] { Save(Pattern(1000), folder / "full"); }), "Stream write error: No space left on device");
     EXPECT_TRUE(S_ISCHR(StatOf(folder / "full").st_mode));
 }
 
@@ -462,7 +462,7 @@ TEST_F(SaveToDevice, BlockDeviceThatCannotStoreIsWriteError)
             return CannotSetUp;
         const std::string message = ErrorMessage([&] { Save(Pattern(2 << 20), device); });
         ::ioctl(loop.get(), LOOP_CLR_FD, 0);
-        return message == "Stream write error" ? 0 : 1;
+        return message == "Stream write error: Input/output error" ? 0 : 1;
     });
     if (result == CannotSetUp)
         GTEST_SKIP() << "cannot make a loop device over a small file system here";

@@ -52,3 +52,38 @@ bool HideProc();
 // errorNumber from now on, as on a file system or kernel without them; false
 // when that fails.
 bool RefuseUnnamedFiles(int errorNumber);
+
+// For a child: every change of a file's mode (fchmod, chmod) fails with
+// errorNumber from now on, as on a file system that keeps none; false when
+// that fails.
+bool RefuseModeChanges(int errorNumber);
+
+// The program by that name on PATH, or an empty string.
+std::string FindProgram(const std::string& name);
+
+// For a child, as root: a file system of its own in a mount namespace of its
+// own, made by the command (given the image's device last) on a loop device
+// over a sparse image in folder, and mounted at folder/mnt by mountCommand
+// (given the device and the mount point last), or by the kernel when that is
+// empty and kernelType is set. Why it cannot be made is in Failure().
+class TestFileSystem {
+public:
+    TestFileSystem(const std::string& folder, const std::vector<std::string>& makeCommand,
+                   const std::vector<std::string>& mountCommand, const std::string& kernelType = {});
+    ~TestFileSystem();
+    TestFileSystem(const TestFileSystem&) = delete;
+    TestFileSystem& operator=(const TestFileSystem&) = delete;
+
+    const std::string& Failure() const { return failure_; }
+    const std::string& MountPoint() const { return mountPoint_; }
+
+private:
+    bool Make(const std::vector<std::string>& makeCommand, const std::vector<std::string>& mountCommand,
+              const std::string& kernelType);
+
+    std::string folder_;
+    std::string mountPoint_;
+    std::string failure_;
+    bool mounted_ = false;
+    int loop_ = -1;
+};

@@ -256,8 +256,8 @@ TEST(FileReplacement, BriefHoldIsRiddenOut)
 
 // Another program changes the destination while the conversion runs: a name
 // left empty is simply written, there being no old file to protect; a file or
-// link put there meanwhile is another's, refused and left as it is. The old
-// file rewritten in place is still the old file, and is replaced.
+// link put there meanwhile, and the old file written into, is another's work,
+// refused and left as it is.
 struct ChangeCase {
     const char* name;
     bool existed;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedTest,
         ChangeCase{"RewrittenInPlace", true, [](const TempFolder& folder) {
             WriteBytes(folder / "out.bin", OtherContent);
             return true;
-        }, true, {"in.rom", "out.bin"}},
+        }, false, {"in.rom", "out.bin"}},
         ChangeCase{"ReplacedByFile", true, [](const TempFolder& folder) {
             WriteBytes(folder / "other.bin", OtherContent);
             return ::MoveFileExW(LongForm(folder / "other.bin").c_str(), LongForm(folder / "out.bin").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -334,6 +334,54 @@ INSTANTIATE_TEST_SUITE_P(Changes, DestinationChangedTest,
             return true;
         }, false, {"in.rom", "out.bin"}}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// Another program may not move the folder away while the new file is in it
+// (the name would lead elsewhere than the new file then): the move is refused
+// in the system's words, and the file is written where the user asked.
+class DestinationFolderMovedTest : public testing::TestWithParam<bool> {};
+
+TEST_P(DestinationFolderMovedTest, IsKeptInPlaceUntilTheFileIsWritten)
+{
+    const bool existed = GetParam();
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk);
+    WriteBytes(folder / "in.rom", source);
+    ASSERT_TRUE(::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr));
+    if (existed)
+        WriteBytes(folder / "roms/out.bin", Pattern(5));
+    DWORD refusal = ERROR_SUCCESS;
+    TestPump pump([&] {
+        if (pump.calls == 1 && !::MoveFileExW(LongForm(folder / "roms").c_str(), LongForm(folder / "roms.old").c_str(), 0))
+            refusal = ::GetLastError();
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", folder / "roms/out.bin", pump); });
+
+    EXPECT_THAT(refusal, testing::AnyOf(ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(ReadBytes(folder / "roms/out.bin"), Swapped(source));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"in.rom", "roms"}));
+    EXPECT_EQ(Names(folder / "roms"), std::vector<std::string>{"out.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DestinationFolderMovedTest, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Existing" : "New"; });
+
+// A reader that lets go mid-write fails the write, with the system's reason:
+// a pipe being closed, or broken, as the system words it.
+TEST(ConvertFile, PipeLetGoOfIsAWriteErrorThatSaysWhy)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
+    TestIdlePipe pipe(std::chrono::seconds(1));
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name()); });
+
+    EXPECT_TRUE(pipe.Broken());
+    EXPECT_THAT(message, testing::AnyOf("Stream write error: " + SystemMessage(ERROR_NO_DATA),
+                                        "Stream write error: " + SystemMessage(ERROR_BROKEN_PIPE),
+                                        "Stream write error: " + SystemMessage(ERROR_PIPE_NOT_CONNECTED)));
+}
 
 // A replacement dropped after a failed write leaves nothing of itself.
 TEST(FileReplacement, DroppedAfterFailedWriteLeavesOldFileAndNoTemporary)

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "MessageBox.h"
 #include "NativeForm.h"
+#include "StandardDescriptors.h"
 #include "ufrmMain.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // What only the Qt window has: its message boxes' text format and width, the
@@ -220,11 +223,18 @@ TEST_F(QtMainWindow, NameThatIsNotUtf8IsRefusedPointingToTheTerminal)
     EXPECT_EQ(edtDest.Text(), "");
 }
 
+enum class TChanged { Source, DestinationReplaced, DestinationWrittenInto };
+
 struct TChange {
     const char* name;
-    bool source;
+    TChanged what;
     const char* message;
 };
+
+void PrintTo(const TChange& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class QtChangeDuringRun : public QtMainWindow, public testing::WithParamInterface<TChange> {};
 
@@ -240,29 +250,81 @@ TEST_P(QtChangeDuringRun, IsShownAndReplacesNothing)
     std::vector<TSeenBox> boxes;
     const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
     form.Queue([&] {
-        if (GetParam().source) {
+        switch (GetParam().what) {
+        case TChanged::Source:
             // Of another length, which tells at once, whatever the clock's tick.
             WriteBytes(Path("in.rom"), Bytes(source.size() + 2, 'b'));
-            return;
+            break;
+        case TChanged::DestinationReplaced:
+            WriteBytes(Path("other.bin"), Bytes{'o', 't', 'h', 'e', 'r'});
+            EXPECT_EQ(std::rename(Path("other.bin").c_str(), Path("out.bin").c_str()), 0);
+            break;
+        case TChanged::DestinationWrittenInto:
+            WriteBytes(Path("out.bin"), Bytes{'o', 't', 'h', 'e', 'r'});
+            break;
         }
-        WriteBytes(Path("other.bin"), Bytes{'o', 't', 'h', 'e', 'r'});
-        EXPECT_EQ(std::rename(Path("other.bin").c_str(), Path("out.bin").c_str()), 0);
     });
 
     btnGo.Click();
 
     ASSERT_EQ(boxes.size(), 1u);
+    const bool sourceChanged = GetParam().what == TChanged::Source;
     std::string expected = GetParam().message;
-    if (!GetParam().source)
+    if (!sourceChanged)
         expected = "Cannot create file \"" + Path("out.bin") + "\". " + expected;
     EXPECT_EQ(boxes[0].text, expected);
     EXPECT_TRUE(boxes[0].error);
-    EXPECT_EQ(ReadBytes(Path("out.bin")), GetParam().source ? (Bytes{'o', 'l', 'd'}) : (Bytes{'o', 't', 'h', 'e', 'r'}));
+    EXPECT_EQ(ReadBytes(Path("out.bin")), sourceChanged ? (Bytes{'o', 'l', 'd'}) : (Bytes{'o', 't', 'h', 'e', 'r'}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, QtChangeDuringRun,
-                         testing::Values(TChange{"SourceRewritten", true, "Stream read error: the source changed while it was read."},
-                                         TChange{"DestinationReplaced", false, "The destination changed during the conversion."}),
+                         testing::Values(TChange{"SourceRewritten", TChanged::Source, "Stream read error: the source changed while it was read."},
+                                         TChange{"DestinationReplaced", TChanged::DestinationReplaced, "The destination changed during the conversion."},
+                                         TChange{"DestinationWrittenInto", TChanged::DestinationWrittenInto, "The destination changed during the conversion."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A device that takes nothing more says why, as the terminal does. Made here,
+// so that a fault can never reach the machine's own.
+TEST_F(QtMainWindow, WriteErrorSaysWhy)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "only root may make device files";
+    ASSERT_EQ(::mknod(Path("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    WriteBytes(Path("in.rom"), Bytes{'a', 'b'});
+    edtSource.SetText(Path("in.rom"));
+    edtDest.SetText(Path("full"));
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Stream write error: No space left on device.");
+    EXPECT_TRUE(boxes[0].error);
+}
+
+// A descriptor the window program was not started with is its own, or its
+// toolkit's: named as the destination, it is refused and nothing is written.
+TEST_F(QtMainWindow, DescriptorNotGivenAtStartIsRefused)
+{
+    // As the window program does first thing, before this test's own file is opened.
+    ReserveStandardDescriptors();
+    WriteBytes(Path("in.rom"), Bytes{'a', 'b'});
+    WriteBytes(Path("own.bin"), Bytes{'o', 'w', 'n'});
+    const int own = ::open(Path("own.bin").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    const std::string destination = "/proc/self/fd/" + std::to_string(own);
+    edtSource.SetText(Path("in.rom"));
+    edtDest.SetText(destination);
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+
+    btnGo.Click();
+    ::close(own);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot create file \"" + destination + "\". Bad file descriptor.");
+    EXPECT_EQ(ReadBytes(Path("own.bin")), (Bytes{'o', 'w', 'n'}));
+}
 
 }
