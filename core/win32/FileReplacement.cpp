@@ -188,17 +188,16 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         direct_ = true;
         return;
     }
-    const std::size_t separator = state.destination.find_last_of(L'\\');
-    // A folder is refused in Windows' own words for replacing one with a file.
-    if (separator == std::wstring::npos || separator + 1 == state.destination.size())
-        throw EFCreateError(path, ERROR_ACCESS_DENIED);
-
+    // A name that ends in a separator names a folder: one that exists is
+    // refused here, a missing one by the new file's creation in it, each in
+    // Windows' own words.
     const DWORD existing = ::GetFileAttributesW(state.destination.c_str());
     if (existing == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             throw EFCreateError(path, static_cast<int>(error));
     } else {
+        // A folder is refused in Windows' own words for replacing one with a file.
         if (existing & FILE_ATTRIBUTE_DIRECTORY)
             throw EFCreateError(path, ERROR_ACCESS_DENIED);
         // Windows refuses to rename over a read-only file, but not every file
@@ -209,7 +208,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         state.old = IdentityAt(state.destination);
     }
 
-    const std::wstring folder = state.destination.substr(0, separator + 1);
+    const std::wstring folder = state.destination.substr(0, state.destination.find_last_of(L'\\') + 1);
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const std::wstring name = folder + UniqueName();
         // Guarded before it exists, so that no moment leaves it unguarded.

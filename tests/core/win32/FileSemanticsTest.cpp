@@ -116,17 +116,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
         SourceCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
             return std::pair(folder / "none/in.rom", OpenMessage(folder / "none/in.rom", SystemMessage(ERROR_PATH_NOT_FOUND)));
         }},
+        // Windows cannot open a folder as a file, and says so as access denied.
         SourceCase{"Folder", [](const TempFolder& folder, HANDLE&) {
             ::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr);
-            return std::pair(folder / "roms", OpenMessage(folder / "roms", "Is a directory"));
+            return std::pair(folder / "roms", OpenMessage(folder / "roms", SystemMessage(ERROR_ACCESS_DENIED)));
         }},
+        // Devices and pipes open, but hold no file: Windows' words for a device where a file was needed.
         SourceCase{"CharacterDevice", [](const TempFolder&, HANDLE&) {
-            return std::pair(std::string("NUL"), OpenMessage("NUL", "Is a character device, not a file"));
+            return std::pair(std::string("NUL"), OpenMessage("NUL", SystemMessage(ERROR_SEEK_ON_DEVICE)));
         }},
         SourceCase{"Pipe", [](const TempFolder&, HANDLE& held) {
             const std::string pipe = "\\\\.\\pipe\\pairvane-test-" + std::to_string(::GetCurrentProcessId());
             held = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
-            return std::pair(pipe, OpenMessage(pipe, "Is a pipe, not a file"));
+            return std::pair(pipe, OpenMessage(pipe, SystemMessage(ERROR_SEEK_ON_DEVICE)));
         }},
         SourceCase{"HeldByWriter", [](const TempFolder& folder, HANDLE& held) {
             WriteBytes(folder / "in.rom", Pattern(4));
@@ -215,8 +217,16 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DestinationRefusalTest,
             ::CreateDirectoryW(LongForm(folder / "out").c_str(), nullptr);
             return std::pair(folder / "out", std::vector{CreateMessage(folder / "out", ERROR_ACCESS_DENIED)});
         }},
+        DestinationCase{"FolderWithSeparator", [](const TempFolder& folder, HANDLE&) {
+            ::CreateDirectoryW(LongForm(folder / "out").c_str(), nullptr);
+            return std::pair(folder / "out\\", std::vector{CreateMessage(folder / "out\\", ERROR_ACCESS_DENIED)});
+        }},
         DestinationCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
             return std::pair(folder / "none/out.bin", std::vector{CreateMessage(folder / "none/out.bin", ERROR_PATH_NOT_FOUND)});
+        }},
+        // A folder named, not a file: missing, it is said to be so, as a missing folder before a file's name is.
+        DestinationCase{"MissingFolderWithSeparator", [](const TempFolder& folder, HANDLE&) {
+            return std::pair(folder / "none\\", std::vector{CreateMessage(folder / "none\\", ERROR_PATH_NOT_FOUND)});
         }},
         // Held past the retries by a program that lets no one replace it: Windows
         // and Wine do not say it in the same words.
