@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -395,6 +396,72 @@ TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
 
     EXPECT_FALSE(pipe.Broken()) << "the write was not given up, but let go of by the reader";
     EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(pump.waits, 3);
+}
+
+// Calls an action of the test's at each slice of a wait, and never gives one up.
+class PatientPump final : public TPump {
+public:
+    explicit PatientPump(std::function<void()> onWait = [] {}) : onWait_(std::move(onWait)) {}
+    void operator()() override {}
+    bool GiveUpWaiting() override
+    {
+        onWait_();
+        return false;
+    }
+
+private:
+    std::function<void()> onWait_;
+};
+
+// A pipe whose one instance another client holds is waited for, as Windows
+// programs wait for one: what frees it meanwhile gets every byte; one that
+// stays busy is given up after a few seconds, or at once when the pump says.
+TEST(ConvertFile, BusyPipeFreedMeanwhileGetsEveryByte)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in.rom", source);
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    bool freed = false;
+    PatientPump pump([&] {
+        if (!std::exchange(freed, true))
+            pipe.Free();
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+    pipe.Finish();
+
+    EXPECT_TRUE(freed) << "the conversion never waited";
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(pipe.count, std::ssize(source));
+    EXPECT_EQ(pipe.head, Swapped(source));
+}
+
+TEST(ConvertFile, PipeThatStaysBusyIsGivenUpAfterAFewSeconds)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(10));
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    PatientPump pump;
+    const auto start = std::chrono::steady_clock::now();
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(message, CreateMessage(pipe.Name(), ERROR_PIPE_BUSY));
+}
+
+TEST(ConvertFile, BusyPipeIsGivenUpWhenThePumpSays)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(10));
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    GivingUpPump pump;
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+
+    EXPECT_EQ(message, CreateMessage(pipe.Name(), ERROR_PIPE_BUSY));
     EXPECT_EQ(pump.waits, 3);
 }
 
