@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,12 +44,29 @@ Exit status:
 
 enum LongOnly { HelpOption = 256, VersionOption };
 
+#ifdef _WIN32
+// Windows programs are asked for their help by "/?" as well. The operands come
+// in their places among the options (the leading '-'), so that a "/?" after
+// "--", or as --output's value, is still a name.
+constexpr const char* OptionLetters = "-co:v";
+constexpr int InPlaceOperand = 1;
+constexpr std::string_view SystemHelp = "/?";
+#else
+constexpr const char* OptionLetters = "co:v";
+#endif
+
 TCommandLine Done(int exitStatus)
 {
     TCommandLine line;
     line.mode = TCommandLine::Mode::Done;
     line.exitStatus = exitStatus;
     return line;
+}
+
+TCommandLine PrintHelp()
+{
+    std::fputs(Help, stdout);
+    return Done(0);
 }
 
 void PrintHint()
@@ -100,8 +118,15 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     // getopt keeps its place between calls; a fresh parse starts from the first argument.
     optind = 0;
     opterr = 1;
-    for (int option = 0; (option = ::getopt_long(count, arguments.data(), "co:v", Options, nullptr)) != -1;) {
+    for (int option = 0; (option = ::getopt_long(count, arguments.data(), OptionLetters, Options, nullptr)) != -1;) {
         switch (option) {
+#ifdef _WIN32
+        case InPlaceOperand:
+            if (optarg == SystemHelp)
+                return PrintHelp();
+            line.sources.emplace_back(optarg);
+            break;
+#endif
         case 'c':
             convert = true;
             break;
@@ -116,8 +141,7 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             line.verbose = true;
             break;
         case HelpOption:
-            std::fputs(Help, stdout);
-            return Done(0);
+            return PrintHelp();
         case VersionOption:
             std::printf("%s %s\n", Program, PAIRVANE_VERSION);
             return Done(0);

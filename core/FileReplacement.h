@@ -19,11 +19,12 @@
 // old content whole, and a file the user may not write is refused at once.
 // Devices and pipes, which hold no content to lose, are written directly,
 // without blocking: while one takes nothing, the pump is asked whether to wait
-// on. A destination removed while the content is written is simply written; one
-// that another file or a link took the place of meanwhile, one written into
-// (its size or modification time changed), and one whose folder is no longer
-// where its name leads, are refused with DestinationChanged and left as they
-// are. Throws EFCreateError naming path, or EWriteError.
+// on (on Windows, as well while a pipe's every instance is taken, for a few
+// seconds at most). A destination removed while the content is written is
+// simply written; one that another file or a link took the place of meanwhile,
+// one written into (its size or modification time changed), and one whose
+// folder is no longer where its name leads, are refused with DestinationChanged
+// and left as they are. Throws EFCreateError naming path, or EWriteError.
 inline constexpr const char* DestinationChanged = "The destination changed during the conversion";
 
 class TFileReplacement {

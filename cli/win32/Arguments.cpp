@@ -13,6 +13,16 @@ struct TFindClose {
     void operator()(void* search) const noexcept { ::FindClose(search); }
 };
 
+// The order dir lists an NTFS folder in: letters compared without their case,
+// by the system's own table, whatever the user's language; names that differ
+// only in case (a case-sensitive folder) in a fixed order still.
+bool ListedBefore(const std::wstring& left, const std::wstring& right)
+{
+    const int compared = ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                                static_cast<int>(right.size()), TRUE);
+    return compared == CSTR_EQUAL ? left < right : compared == CSTR_LESS_THAN;
+}
+
 std::vector<std::string> Matches(const std::string& pattern, const std::string& folder)
 {
     WIN32_FIND_DATAW found {};
@@ -20,14 +30,17 @@ std::vector<std::string> Matches(const std::string& pattern, const std::string& 
     if (first == INVALID_HANDLE_VALUE)
         return {};
     const std::unique_ptr<void, TFindClose> search(first);
-    std::vector<std::string> names;
+    std::vector<std::wstring> names;
     do {
         const std::wstring_view name = found.cFileName;
         if (name != L"." && name != L"..")
-            names.push_back(folder + Utf8(name));
+            names.emplace_back(name);
     } while (::FindNextFileW(search.get(), &found));
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(names.begin(), names.end(), ListedBefore);
+    std::vector<std::string> paths;
+    for (const std::wstring& name : names)
+        paths.push_back(folder + Utf8(name));
+    return paths;
 }
 
 }

@@ -8,7 +8,8 @@
 std::vector<std::string> CommandLineArguments();
 
 // Windows leaves wildcards to the program. Each argument whose last part
-// holds a '*' or '?' becomes the names it matches in its folder, sorted, with
-// the folder as it was typed; one that matches nothing stays as it is, so that
-// it fails as a missing file.
+// holds a '*' or '?' becomes the names it matches in its folder, in the order
+// Windows lists a folder in (letters without their case), with the folder as
+// it was typed; one that matches nothing stays as it is, so that it fails as a
+// missing file.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments);

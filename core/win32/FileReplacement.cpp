@@ -5,6 +5,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@ constexpr int MaxMoveTries = 10;
 constexpr DWORD MoveRetryMilliseconds = 50;
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr DWORD WaitSliceMilliseconds = 10;
+constexpr auto PipeBusyPatience = std::chrono::seconds(3);
 
 // The temporaries that exist now, removed when Ctrl+C, Ctrl+Break or closing
 // the console ends the program. The handler runs on a thread of its own.
@@ -162,6 +164,26 @@ DWORD WriteWaiting(HANDLE device, HANDLE ended, const std::uint8_t* data, DWORD 
     return put;
 }
 
+// A pipe whose every instance is taken is waited for a moment, as Windows
+// programs wait for one (WaitNamedPipeW): in slices, so that a window stays
+// live and may give the wait up.
+THandle OpenDevice(const std::wstring& name, const std::string& path, TPump& pump)
+{
+    const auto deadline = std::chrono::steady_clock::now() + PipeBusyPatience;
+    for (;;) {
+        THandle device = OwnHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_OVERLAPPED, nullptr));
+        if (device)
+            return device;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_PIPE_BUSY || std::chrono::steady_clock::now() >= deadline || pump.GiveUpWaiting())
+            throw EFCreateError(path, static_cast<int>(error));
+        // Whatever it answers, the next open tells: an instance come free may
+        // be taken by another first, and a pipe gone is no longer busy.
+        ::WaitNamedPipeW(name.c_str(), WaitSliceMilliseconds);
+    }
+}
+
 }
 
 // The destination's wide name, and the temporary beside it while it is written.
@@ -203,10 +225,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     // Devices and pipes (NUL, CON, \\.\pipe\...) hold no content to lose and
     // cannot be renamed over: written directly.
     if (IsDevicePath(state.destination)) {
-        state.file = OwnHandle(::CreateFileW(state.destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-        if (!state.file)
-            throw EFCreateError(path, static_cast<int>(::GetLastError()));
+        state.file = OpenDevice(state.destination, path, pump);
         state.written = THandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!state.written)
             throw EFCreateError(path, static_cast<int>(::GetLastError()));
@@ -214,17 +233,16 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         direct_ = true;
         return;
     }
-    const std::size_t separator = state.destination.find_last_of(L'\\');
-    // A folder is refused in Windows' own words for replacing one with a file.
-    if (separator == std::wstring::npos || separator + 1 == state.destination.size())
-        throw EFCreateError(path, ERROR_ACCESS_DENIED);
-
+    // A name that ends in a separator names a folder: one that exists is
+    // refused here, a missing one by the new file's creation in it, each in
+    // Windows' own words.
     const DWORD existing = ::GetFileAttributesW(state.destination.c_str());
     if (existing == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             throw EFCreateError(path, static_cast<int>(error));
     } else {
+        // A folder is refused in Windows' own words for replacing one with a file.
         if (existing & FILE_ATTRIBUTE_DIRECTORY)
             throw EFCreateError(path, ERROR_ACCESS_DENIED);
         // Windows refuses to rename over a read-only file, but not every file
@@ -239,7 +257,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     state.folder = OwnHandle(::CreateFileW(FolderOf(state.destination, separator).c_str(), FILE_LIST_DIRECTORY,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 
-    const std::wstring folder = state.destination.substr(0, separator + 1);
+    const std::wstring folder = state.destination.substr(0, state.destination.find_last_of(L'\\') + 1);
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const std::wstring name = folder + UniqueName();
         // Guarded before it exists, so that no moment leaves it unguarded.

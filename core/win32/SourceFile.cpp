@@ -11,12 +11,6 @@ namespace {
 // ReadFile counts in 32 bits.
 constexpr std::size_t MaxReadSize = 1u << 30;
 
-// The Linux words, so that both systems refuse alike.
-std::string NotAFileReason(DWORD type)
-{
-    return type == FILE_TYPE_PIPE ? "Is a pipe, not a file" : "Is a character device, not a file";
-}
-
 }
 
 // Shared with readers only: a writer is refused while the source is read,
@@ -25,20 +19,19 @@ TSourceFile::TSourceFile(const std::string& path)
     : file_(OwnHandle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr)))
 {
+    // Every failure in the system's words: a folder, which cannot be opened as
+    // a file, is access denied.
     if (!file_) {
         const DWORD error = ::GetLastError();
-        // A folder cannot be opened as a file at all, which Windows calls access denied.
-        const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
-        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            throw EFOpenError(path, std::string("Is a directory"));
         // No name on Windows holds a '*' or '?': a wildcard that matched nothing names a missing file.
         if (error == ERROR_INVALID_NAME && path.find_first_of("*?", path.find_last_of("\\/:") + 1) != std::string::npos)
             throw EFOpenError(path, ERROR_FILE_NOT_FOUND);
         throw EFOpenError(path, static_cast<int>(error));
     }
-    const DWORD type = ::GetFileType(file_.get());
-    if (type != FILE_TYPE_DISK)
-        throw EFOpenError(path, NotAFileReason(type));
+    // A device or pipe has no length and may never end: refused in Windows'
+    // words for a device used where a file was needed.
+    if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
+        throw EFOpenError(path, ERROR_SEEK_ON_DEVICE);
     LARGE_INTEGER size {};
     if (!::GetFileSizeEx(file_.get(), &size))
         throw EFOpenError(path, static_cast<int>(::GetLastError()));

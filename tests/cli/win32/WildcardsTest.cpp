@@ -6,7 +6,7 @@
 
 namespace {
 
-// Wildcards in a folder of a.rom, b.rom, c.bin and a folder sub.rom.
+// Wildcards in a folder of a.rom, ab.rom, B.rom, c.bin, an accented .rom and a folder sub.rom.
 struct WildcardCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -18,7 +18,7 @@ class WildcardTest : public testing::TestWithParam<WildcardCase> {};
 TEST_P(WildcardTest, ExpandsAsWindowsProgramsDo)
 {
     TempFolder folder;
-    for (const char* name : {"a.rom", "b.rom", "c.bin", "\xc3\xa9.rom"})
+    for (const char* name : {"B.rom", "a.rom", "ab.rom", "c.bin", "\xc3\xa9.rom"})
         WriteBytes(folder / name, Pattern(2));
     ::CreateDirectoryW(LongForm(folder / "sub.rom").c_str(), nullptr);
     std::vector<std::string> arguments;
@@ -33,8 +33,9 @@ TEST_P(WildcardTest, ExpandsAsWindowsProgramsDo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest,
-    testing::Values(WildcardCase{"Star", {"*.rom"}, {"a.rom", "b.rom", "sub.rom", "\xc3\xa9.rom"}},
-                    WildcardCase{"Question", {"?.bin"}, {"c.bin"}},
+    // In the order dir lists them: letters without their case, others by the system's table.
+    testing::Values(WildcardCase{"Star", {"*.rom"}, {"a.rom", "ab.rom", "B.rom", "sub.rom", "\xc3\xa9.rom"}},
+                    WildcardCase{"Question", {"?.rom", "?.bin"}, {"a.rom", "B.rom", "\xc3\xa9.rom", "c.bin"}},
                     WildcardCase{"NoMatchStaysAsItIs", {"*.v64"}, {"*.v64"}},
                     WildcardCase{"PlainNamesStay", {"a.rom", "missing.rom"}, {"a.rom", "missing.rom"}},
                     WildcardCase{"InOrderOfArguments", {"c.*", "a.*"}, {"c.bin", "a.rom"}},

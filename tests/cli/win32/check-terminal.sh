@@ -40,11 +40,12 @@ check "one of two failing: status" 1 "$status"
 check "one of two failing: the other converted" "game.v64 -> game-OUT.bin" "$out"
 
 printf 'ab' >a.rom
-printf 'cd' >b.rom
+printf 'cd' >B.rom
 run --convert --verbose '*.rom' 'none*.v64'
 check "wildcard: status" 1 "$status"
-check "wildcard: each match" $'a.rom -> a-OUT.bin\nb.rom -> b-OUT.bin\ninplace.rom -> inplace-OUT.bin' "$out"
-check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat b-OUT.bin)"
+# In the order dir lists them, letters without their case.
+check "wildcard: each match" $'a.rom -> a-OUT.bin\nB.rom -> B-OUT.bin\ninplace.rom -> inplace-OUT.bin' "$out"
+check "wildcard: converted" "ba dc" "$(cat a-OUT.bin) $(cat B-OUT.bin)"
 # No name holds a "*": the pattern is a missing file, in Windows' words for one.
 check "wildcard: no match stays as typed, missing" "pairvane: Cannot open file \"$(winepath -w "$work/none*.v64" 2>/dev/null)\". $("$wine" "$system_text" 2)." "$err"
 
@@ -99,6 +100,9 @@ check "wrong option: status and message" "2 pairvane: unknown option -- bogus" "
 run --help
 check "help: status" 0 "$status"
 check "help: usage first" "Usage: pairvane [FILE]" "$(head -n 1 out)"
+# Windows' own way to ask for it: the same help, and no window.
+run '/?'
+check "/?: the help" "0 Usage: pairvane [FILE]" "$status $(head -n 1 out)"
 run --version
 check "version" "0 pairvane $version" "$status $out"
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <thread>
@@ -118,17 +119,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, SourceRefusalTest,
         SourceCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
             return std::pair(folder / "none/in.rom", OpenMessage(folder / "none/in.rom", SystemMessage(ERROR_PATH_NOT_FOUND)));
         }},
+        // Windows cannot open a folder as a file, and says so as access denied.
         SourceCase{"Folder", [](const TempFolder& folder, HANDLE&) {
             ::CreateDirectoryW(LongForm(folder / "roms").c_str(), nullptr);
-            return std::pair(folder / "roms", OpenMessage(folder / "roms", "Is a directory"));
+            return std::pair(folder / "roms", OpenMessage(folder / "roms", SystemMessage(ERROR_ACCESS_DENIED)));
         }},
+        // Devices and pipes open, but hold no file: Windows' words for a device where a file was needed.
         SourceCase{"CharacterDevice", [](const TempFolder&, HANDLE&) {
-            return std::pair(std::string("NUL"), OpenMessage("NUL", "Is a character device, not a file"));
+            return std::pair(std::string("NUL"), OpenMessage("NUL", SystemMessage(ERROR_SEEK_ON_DEVICE)));
         }},
         SourceCase{"Pipe", [](const TempFolder&, HANDLE& held) {
             const std::string pipe = "\\\\.\\pipe\\pairvane-test-" + std::to_string(::GetCurrentProcessId());
             held = ::CreateNamedPipeW(TestWide(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
-            return std::pair(pipe, OpenMessage(pipe, "Is a pipe, not a file"));
+            return std::pair(pipe, OpenMessage(pipe, SystemMessage(ERROR_SEEK_ON_DEVICE)));
         }},
         SourceCase{"HeldByWriter", [](const TempFolder& folder, HANDLE& held) {
             WriteBytes(folder / "in.rom", Pattern(4));
@@ -217,8 +220,16 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DestinationRefusalTest,
             ::CreateDirectoryW(LongForm(folder / "out").c_str(), nullptr);
             return std::pair(folder / "out", std::vector{CreateMessage(folder / "out", ERROR_ACCESS_DENIED)});
         }},
+        DestinationCase{"FolderWithSeparator", [](const TempFolder& folder, HANDLE&) {
+            ::CreateDirectoryW(LongForm(folder / "out").c_str(), nullptr);
+            return std::pair(folder / "out\\", std::vector{CreateMessage(folder / "out\\", ERROR_ACCESS_DENIED)});
+        }},
         DestinationCase{"InMissingFolder", [](const TempFolder& folder, HANDLE&) {
             return std::pair(folder / "none/out.bin", std::vector{CreateMessage(folder / "none/out.bin", ERROR_PATH_NOT_FOUND)});
+        }},
+        // A folder named, not a file: missing, it is said to be so, as a missing folder before a file's name is.
+        DestinationCase{"MissingFolderWithSeparator", [](const TempFolder& folder, HANDLE&) {
+            return std::pair(folder / "none\\", std::vector{CreateMessage(folder / "none\\", ERROR_PATH_NOT_FOUND)});
         }},
         // Held past the retries by a program that lets no one replace it: Windows
         // and Wine do not say it in the same words.
@@ -520,6 +531,72 @@ TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
 
     EXPECT_FALSE(pipe.Broken()) << "the write was not given up, but let go of by the reader";
     EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(pump.waits, 3);
+}
+
+// Calls an action of the test's at each slice of a wait, and never gives one up.
+class PatientPump final : public TPump {
+public:
+    explicit PatientPump(std::function<void()> onWait = [] {}) : onWait_(std::move(onWait)) {}
+    void operator()() override {}
+    bool GiveUpWaiting() override
+    {
+        onWait_();
+        return false;
+    }
+
+private:
+    std::function<void()> onWait_;
+};
+
+// A pipe whose one instance another client holds is waited for, as Windows
+// programs wait for one: what frees it meanwhile gets every byte; one that
+// stays busy is given up after a few seconds, or at once when the pump says.
+TEST(ConvertFile, BusyPipeFreedMeanwhileGetsEveryByte)
+{
+    TempFolder folder;
+    const Bytes source = Pattern(3 * Chunk + 1);
+    WriteBytes(folder / "in.rom", source);
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    bool freed = false;
+    PatientPump pump([&] {
+        if (!std::exchange(freed, true))
+            pipe.Free();
+    });
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+    pipe.Finish();
+
+    EXPECT_TRUE(freed) << "the conversion never waited";
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(pipe.count, std::ssize(source));
+    EXPECT_EQ(pipe.head, Swapped(source));
+}
+
+TEST(ConvertFile, PipeThatStaysBusyIsGivenUpAfterAFewSeconds)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(10));
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    PatientPump pump;
+    const auto start = std::chrono::steady_clock::now();
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(message, CreateMessage(pipe.Name(), ERROR_PIPE_BUSY));
+}
+
+TEST(ConvertFile, BusyPipeIsGivenUpWhenThePumpSays)
+{
+    TempFolder folder;
+    WriteBytes(folder / "in.rom", Pattern(10));
+    TestPipeReader pipe(TestPipeReader::Start::Busy);
+    GivingUpPump pump;
+
+    const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
+
+    EXPECT_EQ(message, CreateMessage(pipe.Name(), ERROR_PIPE_BUSY));
     EXPECT_EQ(pump.waits, 3);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -16,14 +17,41 @@ std::string UniquePipeName()
     return "\\\\.\\pipe\\pairvane-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(made++);
 }
 
+HANDLE OneInstance(const std::string& name)
+{
+    const HANDLE server = ::CreateNamedPipeW(TestWide(name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make the pipe " + name);
+    return server;
 }
 
-TestPipeReader::TestPipeReader()
+}
+
+TestPipeReader::TestPipeReader(Start start)
     : name_(UniquePipeName()),
-      server_(::CreateNamedPipeW(TestWide(name_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr))
+      server_(OneInstance(name_))
 {
-    if (server_ == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("cannot make the pipe " + name_);
+    if (start == Start::Free) {
+        Read();
+        return;
+    }
+    client_ = ::CreateFileW(TestWide(name_).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client_ == INVALID_HANDLE_VALUE) {
+        ::CloseHandle(server_);
+        throw std::runtime_error("cannot take the pipe " + name_);
+    }
+}
+
+void TestPipeReader::Free()
+{
+    ::CloseHandle(std::exchange(client_, nullptr));
+    ::CloseHandle(server_);
+    server_ = OneInstance(name_);
+    Read();
+}
+
+void TestPipeReader::Read()
+{
     thread_ = std::thread([this] {
         if (!::ConnectNamedPipe(server_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
             return;
@@ -42,6 +70,8 @@ TestPipeReader::TestPipeReader()
 TestPipeReader::~TestPipeReader()
 {
     Finish();
+    if (client_)
+        ::CloseHandle(client_);
     ::CloseHandle(server_);
 }
 
@@ -57,10 +87,8 @@ void TestPipeReader::Finish()
 
 TestIdlePipe::TestIdlePipe(std::chrono::seconds patience)
     : name_(UniquePipeName()),
-      server_(::CreateNamedPipeW(TestWide(name_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr))
+      server_(OneInstance(name_))
 {
-    if (server_ == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("cannot make the pipe " + name_);
     watchdog_ = std::thread([this, patience] {
         std::unique_lock held(lock_);
         if (ending_.wait_for(held, patience, [this] { return ended_; }))
