@@ -23,7 +23,7 @@ void KeepMetadata(int old, const struct stat& info, int file, const std::string&
 {
     // An ordinary user may still give the file a group it belongs to; a refusal costs only the group.
     const uid_t owner = ::geteuid() == 0 ? info.st_uid : static_cast<uid_t>(-1);
-    static_cast<void>(::fchown(file, owner, info.st_gid));
+    [[maybe_unused]] const int refused = ::fchown(file, owner, info.st_gid);
     CopyExtendedAttributes("/proc/self/fd/" + std::to_string(old), file);
     if (::fchmod(file, info.st_mode & 07777) != 0)
         throw EFCreateError(path, errno);

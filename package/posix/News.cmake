@@ -1,0 +1,67 @@
+# The releases in NEWS, for the metainfo's <releases> and the Debian
+# changelog: news_releases(NEWS_FILE XML_VARIABLE CHANGELOG_FILE MAINTAINER).
+# The newest entry must be the project's version, so that no release goes
+# out without its entry.
+function(news_releases news_file xml_variable changelog_file maintainer)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${news_file})
+  file(STRINGS ${news_file} lines)
+  set(versions)
+  set(current)
+  # Each release's items as NEWS words them: one list entry a line, an item's
+  # first line marked by "- ".
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+      set(current ${CMAKE_MATCH_1})
+      list(APPEND versions ${current})
+      set(date_${current} ${CMAKE_MATCH_2})
+      set(items_${current})
+    elseif(current AND line MATCHES "^(- |  )(.+)$")
+      string(REPLACE ";" "\\;" text "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+      list(APPEND items_${current} "${text}")
+    endif()
+  endforeach()
+  list(GET versions 0 newest)
+  if(NOT newest STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "NEWS starts with ${newest}, not with this version, ${PROJECT_VERSION}")
+  endif()
+
+  set(xml)
+  set(changelog)
+  foreach(version IN LISTS versions)
+    set(date ${date_${version}})
+    set(list_items)
+    set(changelog_items)
+    set(item)
+    foreach(line IN LISTS items_${version} ITEMS ITEM_END)
+      if(line MATCHES "^- " OR line STREQUAL "ITEM_END")
+        if(item)
+          string(REPLACE "&" "&amp;" item "${item}")
+          string(REPLACE "<" "&lt;" item "${item}")
+          string(REPLACE ">" "&gt;" item "${item}")
+          string(APPEND list_items "          <li>${item}</li>\n")
+        endif()
+        string(REGEX REPLACE "^- " "" item "${line}")
+        string(REGEX REPLACE "^- " "  * " line "${line}")
+      else()
+        string(STRIP "${line}" text)
+        string(APPEND item " ${text}")
+        string(REGEX REPLACE "^  " "    " line "${line}")
+      endif()
+      if(NOT line STREQUAL "ITEM_END")
+        string(APPEND changelog_items "${line}\n")
+      endif()
+    endforeach()
+    string(APPEND xml "    <release version=\"${version}\" date=\"${date}\">\n"
+                      "      <description>\n        <ul>\n${list_items}        </ul>\n      </description>\n"
+                      "    </release>\n")
+    # The date as Debian's changelog has it, RFC 5322's.
+    execute_process(COMMAND date -u -R -d ${date} OUTPUT_VARIABLE stamp OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND changelog "pairvane (${version}) unstable; urgency=medium\n\n${changelog_items}\n"
+                            " -- ${maintainer}  ${stamp}\n\n")
+  endforeach()
+  string(STRIP "${xml}" xml)
+  string(REGEX REPLACE "\n\n$" "\n" changelog "${changelog}")
+  set(${xml_variable} "${xml}" PARENT_SCOPE)
+  file(CONFIGURE OUTPUT ${changelog_file} CONTENT "${changelog}" @ONLY)
+endfunction()
