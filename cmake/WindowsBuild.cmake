@@ -13,7 +13,8 @@ set(WINDOWS_SHIPPED_FILES)
 foreach(program IN LISTS WINDOWS_SHIPPED_PROGRAMS)
   list(APPEND WINDOWS_SHIPPED_FILES $<TARGET_FILE:${program}>)
 endforeach()
-list(APPEND WINDOWS_SHIPPED_FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
+# The Windows README and the licence, with Windows' names and line ends (package/win32).
+list(APPEND WINDOWS_SHIPPED_FILES ${PROJECT_BINARY_DIR}/package/win32/README.txt ${PROJECT_BINARY_DIR}/package/win32/LICENSE.txt)
 set(WINDOWS_INSTALLER ${PROJECT_BINARY_DIR}/Pairvane-${PROJECT_VERSION}-Setup.exe)
 
 add_subdirectory(core)
