@@ -24,7 +24,6 @@ OutFile "${OUTFILE}"
 !define APPLICATION_KEY "Software\Classes\Applications\pairvane.exe"
 
 !define MULTIUSER_EXECUTIONLEVEL Standard
-!define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_INSTDIR Pairvane
 !define MULTIUSER_USE_PROGRAMFILES64
@@ -32,6 +31,7 @@ OutFile "${OUTFILE}"
 !include MUI2.nsh
 !include FileFunc.nsh
 !include Integration.nsh
+!include nsDialogs.nsh
 !include "${FILES}"
 
 VIProductVersion "${FILE_VERSION}"
@@ -46,8 +46,7 @@ VIAddVersionKey LegalCopyright "${COPYRIGHT}"
 !define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
-!define MULTIUSER_PAGE_CUSTOMFUNCTION_LEAVE ModeChosen
-!insertmacro MULTIUSER_PAGE_INSTALLMODE
+Page custom ShowModePage LeaveModePage
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderWhenInstalled
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -166,26 +165,77 @@ FunctionEnd
 Function .onInit
   StrCpy $RequestedFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
-  ; Asked here only when the install mode page is not shown: silently, or to
-  ; a user who may install for themselves alone.
-  StrCpy $6 "ask here"
-  ${If} $MultiUser.Privileges == "Admin"
-  ${OrIf} $MultiUser.Privileges == "Power"
-    ${IfNot} ${Silent}
-      StrCpy $6 ""
+  ; Run again with no mode of its own, it offers (or silently takes) the mode
+  ; of the copy installed, where one is and may be updated.
+  ${GetParameters} $R0
+  StrCpy $R3 ""
+  ${ForEach} $R4 1 2 + 1
+    ${If} $R4 == 1
+      StrCpy $R5 "/AllUsers"
+    ${Else}
+      StrCpy $R5 "/CurrentUser"
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 $R5 $R1
+    ${IfNot} ${Errors}
+      StrCpy $R3 "mode given"
+    ${EndIf}
+  ${Next}
+  ${If} $R3 == ""
+    ${If} $MultiUser.Privileges == "Admin"
+    ${OrIf} $MultiUser.Privileges == "Power"
+      ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" InstallLocation
+      ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" InstallLocation
+      ${If} $R1 == ""
+      ${AndIf} $R2 != ""
+        Call MultiUser.InstallMode.AllUsers
+      ${EndIf}
     ${EndIf}
   ${EndIf}
-  ${If} $6 != ""
+  ; Otherwise the install mode page asks.
+  ${If} ${Silent}
     Call ReplaceOtherCopy
-    ${If} $0 == ""
-      Quit
-    ${EndIf}
   ${EndIf}
   Call TakeInstalledFolder
 FunctionEnd
 
-; The page has set the mode's default folder: the installed copy's comes back.
-Function ModeChosen
+; The install mode page, of our own: MultiUser's needs an installer that asks
+; every administrator for elevation, even to install for themselves alone.
+; Without an administrator's rights, "for anyone" is there but off, with why.
+Var ModeAllUsers
+
+Function ShowModePage
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Pairvane."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 20u "Install Pairvane for you alone, needing no administrator, or for anyone who uses this computer."
+  Pop $0
+  ${NSD_CreateRadioButton} 10u 30u -10u 12u "Only for &me"
+  Pop $1
+  ${NSD_CreateRadioButton} 10u 46u -10u 12u "For &anyone who uses this computer"
+  Pop $ModeAllUsers
+  ${If} $MultiUser.Privileges != "Admin"
+  ${AndIf} $MultiUser.Privileges != "Power"
+    EnableWindow $ModeAllUsers 0
+    ${NSD_CreateLabel} 22u 60u -22u 20u "Only an administrator can install for anyone: start the installer with Run as administrator for that."
+    Pop $0
+  ${EndIf}
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    ${NSD_Check} $ModeAllUsers
+  ${Else}
+    ${NSD_Check} $1
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+; The mode's default folder comes with the mode; an installed copy's comes back.
+Function LeaveModePage
+  ${NSD_GetState} $ModeAllUsers $0
+  ${If} $0 == ${BST_CHECKED}
+    Call MultiUser.InstallMode.AllUsers
+  ${Else}
+    Call MultiUser.InstallMode.CurrentUser
+  ${EndIf}
   Call ReplaceOtherCopy
   ${If} $0 == ""
     Abort
