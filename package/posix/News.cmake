@@ -1,8 +1,9 @@
-# The releases in NEWS, for the metainfo's <releases> and the Debian
-# changelog: news_releases(NEWS_FILE XML_VARIABLE CHANGELOG_FILE MAINTAINER).
+# The releases in NEWS, for the metainfo's <releases>, the Debian changelog
+# and the man page's date (the newest release's month):
+# news_releases(NEWS_FILE XML_VARIABLE CHANGELOG_FILE MAINTAINER MONTH_VARIABLE).
 # The newest entry must be the project's version, so that no release goes
 # out without its entry.
-function(news_releases news_file xml_variable changelog_file maintainer)
+function(news_releases news_file xml_variable changelog_file maintainer month_variable)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${news_file})
   file(STRINGS ${news_file} lines)
   set(versions)
@@ -63,5 +64,12 @@ function(news_releases news_file xml_variable changelog_file maintainer)
   string(STRIP "${xml}" xml)
   string(REGEX REPLACE "\n\n$" "\n" changelog "${changelog}")
   set(${xml_variable} "${xml}" PARENT_SCOPE)
+  string(SUBSTRING "${date_${newest}}" 0 4 year)
+  string(SUBSTRING "${date_${newest}}" 5 2 month)
+  string(REGEX REPLACE "^0" "" month "${month}")
+  math(EXPR month "${month} - 1")
+  set(months January February March April May June July August September October November December)
+  list(GET months ${month} month_name)
+  set(${month_variable} "${month_name} ${year}" PARENT_SCOPE)
   file(CONFIGURE OUTPUT ${changelog_file} CONTENT "${changelog}" @ONLY)
 endfunction()
