@@ -2,9 +2,10 @@
 # The installer under Wine, for the current user, for all users and into a
 # folder of the user's: installed silently, what it puts in place checked and
 # the installed programs run, then uninstalled silently, leaving nothing of
-# its own and the Wine prefix as it was; and installed again over a copy in a
-# folder of the user's. Arguments: wine, the installer, the
-# version, and the files it should install.
+# its own and the Wine prefix as it was; installed again over a copy in a
+# folder of the user's; and in one mode while a copy is installed in the
+# other. Arguments: wine, the installer, the version, and the files it should
+# install.
 set -uo pipefail
 wine=$1 installer=$2 version=$3
 shift 3
