@@ -8,7 +8,7 @@ WINDOWS_BUILD := build-windows
 # The Windows programs alone, for the zip and the installer.
 WINDOWS_PACKAGE_BUILD := build-windows-package
 # How many compilers run at once: JOBS=2 make build.
-JOBS := $(shell nproc)
+JOBS ?= $(shell nproc)
 # Where `make install` puts the program, under DESTDIR when one is given.
 PREFIX := /usr/local
 DESTDIR :=
