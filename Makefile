@@ -5,9 +5,15 @@ BUILD := build
 RUN_BUILD := build-run
 SANITIZE_BUILD := build-sanitize
 WINDOWS_BUILD := build-windows
-JOBS := $(shell nproc)
+# The Windows programs alone, for the zip and the installer.
+WINDOWS_PACKAGE_BUILD := build-windows-package
+# How many compilers run at once: JOBS=2 make build.
+JOBS ?= $(shell nproc)
+# Where `make install` puts the program, under DESTDIR when one is given.
+PREFIX := /usr/local
+DESTDIR :=
 
-.PHONY: deps run-deps build run test test-sanitize bench package screenshot
+.PHONY: deps run-deps package-deps build program run install test test-sanitize bench package screenshot
 
 deps:
 	@scripts/install-deps.sh --tests
@@ -15,14 +21,22 @@ deps:
 run-deps:
 	@scripts/install-deps.sh
 
+package-deps:
+	@scripts/install-deps.sh --package
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: run-deps
+program: run-deps
 	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(RUN_BUILD) -j$(JOBS)
+
+run: program
 	$(RUN_BUILD)/bin/pairvane
+
+install: program
+	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX)
 
 # Both builds: this system's, then Windows' with MinGW, its tests under Wine.
 test: build
@@ -40,12 +54,17 @@ bench: build
 	$(BUILD)/bench/window_bench
 	cd $(BUILD) && bench/process_bench
 
-# The Debian package, and the portable zip and the installer for Windows.
-package: build
-	cpack --config $(BUILD)/CPackConfig.cmake
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target portable-zip installer
-	@ls $(BUILD)/package/pairvane_*.deb $(WINDOWS_BUILD)/pairvane-*-windows-x64.zip $(WINDOWS_BUILD)/Pairvane-*-Setup.exe
+# The Debian package, and the portable zip and the installer for Windows, from
+# builds without the tests.
+package: package-deps
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(RUN_BUILD) -j$(JOBS)
+	cpack --config $(RUN_BUILD)/CPackConfig.cmake
+	cmake -S . -B $(WINDOWS_PACKAGE_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(WINDOWS_PACKAGE_BUILD) -j$(JOBS) --target portable-zip installer
+	@ls $(RUN_BUILD)/package/pairvane_*.deb $(WINDOWS_PACKAGE_BUILD)/pairvane-*-windows-x64.zip \
+	  $(WINDOWS_PACKAGE_BUILD)/Pairvane-*-Setup.exe
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)/bin/pairvane docs/screenshot.png

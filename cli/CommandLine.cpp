@@ -42,6 +42,12 @@ Exit status:
  2  if the command line is wrong.
 )";
 
+// As GNU programs say it: the licence and its lack of warranty with the version.
+constexpr const char* VersionText = "pairvane " PAIRVANE_VERSION "\n" PAIRVANE_COPYRIGHT "\n"
+                                    "License MIT: <https://opensource.org/license/mit>.\n"
+                                    "This is free software: you are free to change and redistribute it.\n"
+                                    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 enum LongOnly { HelpOption = 256, VersionOption };
 
 #ifdef _WIN32
@@ -143,7 +149,7 @@ TCommandLine ParseCommandLine(int argc, char** argv)
         case HelpOption:
             return PrintHelp();
         case VersionOption:
-            std::printf("%s %s\n", Program, PAIRVANE_VERSION);
+            std::fputs(VersionText, stdout);
             return Done(0);
         default:
             // getopt has said what is wrong, in its own words.

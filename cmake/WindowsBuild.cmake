@@ -7,14 +7,16 @@ add_link_options(-static)
 
 # What the zip and the installer put in the programs' folder, the one list:
 # the programs by target, for the build to make them first, then every file;
-# and the installer, for its test.
+# and the installer and the zip, for their tests.
 set(WINDOWS_SHIPPED_PROGRAMS pairvane pairvane_terminal)
 set(WINDOWS_SHIPPED_FILES)
 foreach(program IN LISTS WINDOWS_SHIPPED_PROGRAMS)
   list(APPEND WINDOWS_SHIPPED_FILES $<TARGET_FILE:${program}>)
 endforeach()
-list(APPEND WINDOWS_SHIPPED_FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
+# The Windows README and the licence, with Windows' names and line ends (package/win32).
+list(APPEND WINDOWS_SHIPPED_FILES ${PROJECT_BINARY_DIR}/package/win32/README.txt ${PROJECT_BINARY_DIR}/package/win32/LICENSE.txt)
 set(WINDOWS_INSTALLER ${PROJECT_BINARY_DIR}/Pairvane-${PROJECT_VERSION}-Setup.exe)
+set(PORTABLE_ZIP ${PROJECT_BINARY_DIR}/pairvane-${PROJECT_VERSION}-windows-x64.zip)
 
 add_subdirectory(core)
 add_subdirectory(cli)

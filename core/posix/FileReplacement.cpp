@@ -25,7 +25,7 @@ void KeepMetadata(int old, const struct stat& info, TTemporaryFile& temporary)
     // An ordinary user may still give the file a group it belongs to; a refusal costs only the group, and a
     // file system that keeps no owners (FAT) keeps the one its mount gives.
     const uid_t owner = ::geteuid() == 0 ? info.st_uid : static_cast<uid_t>(-1);
-    static_cast<void>(::fchown(file, owner, info.st_gid));
+    [[maybe_unused]] const int refused = ::fchown(file, owner, info.st_gid);
     CopyExtendedAttributes("/proc/self/fd/" + std::to_string(old), file);
     temporary.TakeMode(info.st_mode & 07777);
 }

@@ -260,7 +260,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
                      "pairvane: a.v64: Stream write error: File too large.\npairvane: b.v64: Stream write error: File too large.\n",
                      {{"a.v64", Pattern(4096)}, {"b.v64", Pattern(8192)}}, {}, {}, 1024},
         TerminalCase{"Help", {}, {"--help"}, 0, "*Usage: pairvane [FILE]\n  or:  pairvane --convert [--output DEST] SOURCE...\n", "", {}},
-        TerminalCase{"Version", {}, {"--version"}, 0, "pairvane " PAIRVANE_VERSION "\n", "", {}}),
+        TerminalCase{"Version", {}, {"--version"}, 0,
+                     "pairvane " PAIRVANE_VERSION "\nCopyright (C) 2026 The Pairvane team\n"
+                     "License MIT: <https://opensource.org/license/mit>.\n"
+                     "This is free software: you are free to change and redistribute it.\n"
+                     "There is NO WARRANTY, to the extent permitted by law.\n",
+                     "", {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }

@@ -104,11 +104,12 @@ check "help: usage first" "Usage: pairvane [FILE]" "$(head -n 1 out)"
 run '/?'
 check "/?: the help" "0 Usage: pairvane [FILE]" "$status $(head -n 1 out)"
 run --version
-check "version" "0 pairvane $version" "$status $out"
+check "version" "0 pairvane $version" "$status $(head -n 1 <<<"$out")"
+check "version: the licence" "License MIT: <https://opensource.org/license/mit>." "$(sed -n 3p <<<"$out")"
 
 # The window program has no console, but a redirected output is its own.
 "$wine" "$window_program" --version >out 2>err
-check "window program: version" "0 pairvane $version" "$? $(cat out)"
+check "window program: version" "0 pairvane $version" "$? $(head -n 1 out)"
 "$wine" "$window_program" --convert -o window.bin game.v64 >out 2>err
 status=$?
 cmp -s expected.bin window.bin

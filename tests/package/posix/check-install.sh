@@ -19,12 +19,40 @@ done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -q "<release version=\"$version\"" "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" || { echo "the metainfo is not of version $version"; exit 1; }
 grep -q "<project_license>MIT</project_license>" "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" || { echo "the metainfo names no MIT licence"; exit 1; }
-head -1 "$share/man/man1/pairvane.1" | grep -qF "\"pairvane $version\"" || { echo "the man page is not of version $version"; exit 1; }
-grep -q "The Pairvane developers" "$share/doc/pairvane/copyright" || { echo "no copyright file"; exit 1; }
+man_page=$(zcat "$share/man/man1/pairvane.1.gz")
+head -1 <<<"$man_page" | grep -qF "\"pairvane $version\"" || { echo "the man page is not of version $version"; exit 1; }
+# The man page as man shows it: no complaint from groff, the sections a user looks for.
+shown=$(MANWIDTH=80 man --warnings -l "$share/man/man1/pairvane.1.gz" 2>"$root/man-warnings")
+[ ! -s "$root/man-warnings" ] || { echo "man warns: $(cat "$root/man-warnings")"; exit 1; }
+for section in AUTHOR 'REPORTING BUGS' COPYRIGHT 'SEE ALSO'; do
+  grep -qx "$section" <<<"$shown" || { echo "the man page has no $section"; exit 1; }
+done
+grep -q 'dd(1)' <<<"$shown" || { echo "the man page does not refer to dd(1)"; exit 1; }
+! grep -qE '2147483647|2 GiB' <<<"$shown" || { echo "the man page still names a size limit"; exit 1; }
+# Debian's machine-readable form, its licence the MIT text of LICENSE.
+copyright=$share/doc/pairvane/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "the copyright file is not machine-readable"; exit 1; }
+grep -qx 'Copyright: 2026 The Pairvane team' "$copyright" || { echo "the copyright file names no holder"; exit 1; }
+[ "$(sed -n 's/^ \.$//; s/^ //p' "$copyright" | sed '/^Permission/,$!d')" = "$(sed '/^Permission/,$!d; /^$/d' "$(dirname "$0")/../../../LICENSE")" ] ||
+  { echo "the copyright file's licence is not LICENSE's"; exit 1; }
+# Each release in NEWS, newest first, in the metainfo and in the Debian changelog.
+news=$(dirname "$0")/../../../NEWS
+news_releases=$(sed -n 's/^\([0-9][0-9.]*\) (\([0-9-]*\))$/\1 \2/p' "$news")
+metainfo_releases=$(sed -n 's:.*<release version="\([^"]*\)" date="\([^"]*\)">.*:\1 \2:p' "$share/metainfo/org.pairvane.Pairvane.metainfo.xml")
+changelog=$(zcat "$share/doc/pairvane/changelog.gz")
+changelog_versions=$(sed -n 's/^pairvane (\(.*\)) unstable; urgency=medium$/\1/p' <<<"$changelog")
+[ -n "$news_releases" ] && [ "$news_releases" = "$metainfo_releases" ] ||
+  { echo "NEWS has [$news_releases], the metainfo [$metainfo_releases]"; exit 1; }
+[ "$(cut -d' ' -f1 <<<"$news_releases")" = "$changelog_versions" ] ||
+  { echo "NEWS has [$news_releases], the changelog [$changelog_versions]"; exit 1; }
+head -1 <<<"$news_releases" | grep -q "^$version " || { echo "NEWS does not start with $version"; exit 1; }
+news_items=$(grep -c '^- ' "$news")
+[ "$news_items" = "$(grep -c '<li>' "$share/metainfo/org.pairvane.Pairvane.metainfo.xml")" ] &&
+  [ "$news_items" = "$(grep -c '^  \* ' <<<"$changelog")" ] || { echo "not every item of NEWS is in the metainfo and the changelog"; exit 1; }
 desktop-file-validate "$share/applications/org.pairvane.Pairvane.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.pairvane.Pairvane.metainfo.xml"
 test -s "$share/icons/hicolor/scalable/apps/org.pairvane.Pairvane.svg"
-test -s "$share/man/man1/pairvane.1"
 # Every type the entry opens is one the metainfo says it provides.
 entry_types=$(sed -n 's/^MimeType=//p' "$share/applications/org.pairvane.Pairvane.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
 provided=$(sed -n 's:.*<mediatype>\(.*\)</mediatype>.*:\1:p' "$share/metainfo/org.pairvane.Pairvane.metainfo.xml" | sort)

@@ -2,9 +2,10 @@
 # The installer under Wine, for the current user, for all users and into a
 # folder of the user's: installed silently, what it puts in place checked and
 # the installed programs run, then uninstalled silently, leaving nothing of
-# its own and the Wine prefix as it was; and installed again over a copy in a
-# folder of the user's. Arguments: wine, the installer, the
-# version, and the files it should install.
+# its own and the Wine prefix as it was; installed again over a copy in a
+# folder of the user's; and in one mode while a copy is installed in the
+# other. Arguments: wine, the installer, the version, and the files it should
+# install.
 set -uo pipefail
 wine=$1 installer=$2 version=$3
 shift 3
@@ -159,7 +160,7 @@ for mode in "${modes[@]}"; do
   # words to a redirection.
   for program in pairvane.com pairvane.exe; do
     "$wine" "$folder\\$program" --version >out 2>err
-    check "$name installed $program: version" "0 pairvane $version" "$? $(tr -d '\r' <out)$(cat err)"
+    check "$name installed $program: version" "0 pairvane $version" "$? $(tr -d '\r' <out | head -n 1)$(cat err)"
     rm -f swapped.bin
     "$wine" "$folder\\$program" --convert -o swapped.bin rom.v64 >out 2>&1
     check "$name installed $program: converts" "0 " "$? $(cat out)"
@@ -234,6 +235,37 @@ check "update: uninstall" 0 "$status"
 [ -e "$(dirname "$dir")" ]
 check "update: uninstalled, with the folders the installer made" 1 $?
 reboot
+
+# One copy at a time across the modes: installed in one, a silent
+# installation in the other is refused with status 3 and leaves that copy as
+# it was; run again with no mode, the installer updates the copy there is.
+user_folder=$(expand '%LOCALAPPDATA%\Programs\Pairvane') all_folder=$(expand '%ProgramFiles%\Pairvane')
+uninstall_keys=(HKCU'\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pairvane'
+                HKLM'\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pairvane')
+for order in "/CurrentUser|$user_folder|0|/AllUsers|$all_folder|1" "/AllUsers|$all_folder|1|/CurrentUser|$user_folder|0"; do
+  IFS='|' read -r first first_folder first_key second second_folder second_key <<<"$order"
+  name="one copy, $first then $second:"
+  pending_before=$(value "$session" $pending)
+  "$wine" "$installer" /S "$first"
+  check "$name first install" 0 $?
+  printf 'old' >"$(unix "$first_folder")/pairvane.com"
+  "$wine" "$installer" /S "$second"
+  check "$name second install refused" 3 $?
+  [ -e "$(unix "$second_folder")" ]
+  check "$name nothing in the second mode's folder" 1 $?
+  key_exists "${uninstall_keys[second_key]}"
+  check "$name no second entry" 1 $?
+  check "$name the first copy as it was" old "$(cat "$(unix "$first_folder")/pairvane.com")"
+  "$wine" "$installer" /S
+  check "$name run again without a mode" 0 $?
+  cmp -s "${shipped[1]}" "$(unix "$first_folder")/pairvane.com"
+  check "$name the first copy updated" 0 $?
+  key_exists "${uninstall_keys[second_key]}"
+  check "$name still no second entry" 1 $?
+  uninstall "$first_folder" "${uninstall_keys[first_key]}"
+  check "$name uninstall" 0 "$status"
+  reboot
+done
 
 # A folder the user had, with a file of theirs in it, in a folder of theirs.
 folder='C:\Pairvane mine\Roms'
