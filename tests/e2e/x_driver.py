@@ -10,7 +10,7 @@ import subprocess
 import pyatspi
 from gi.repository import GLib
 
-from driver import wait_for
+from driver import HeldPipe, wait_for
 from x_input import XInput
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
@@ -60,7 +60,6 @@ class Driver(XInput):
         "message icon": "the accessibility tree shows a message box's icon as a label without a name",
         "scale": "the Qt window's scale is Qt's own setting, not one of the desktop that the driver sets",
     }
-    long_run_size = 1 << 30
 
     def start(self, folder, arguments, dpi):
         self.places = {}
@@ -95,6 +94,10 @@ class Driver(XInput):
 
     def wait_active(self, window):
         settled(f"'{window.name}' active", lambda: has(window, pyatspi.STATE_ACTIVE))
+
+    def held_destination(self, folder):
+        path = os.path.join(folder, "held.bin")
+        return HeldPipe(path, self.program_path(path))
 
     def program_path(self, path):
         return path

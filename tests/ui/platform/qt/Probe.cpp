@@ -21,7 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,7 +263,7 @@ bool AcceptsDrops(const TForm& form)
     return form.Native().Window().acceptDrops();
 }
 
-TIdlePipe::TIdlePipe(const std::string& folder)
+THeldPipe::THeldPipe(const std::string& folder)
     : path_(folder + "/pipe")
 {
     if (::mkfifo(path_.c_str(), 0600) != 0)
@@ -271,7 +273,41 @@ TIdlePipe::TIdlePipe(const std::string& folder)
         throw std::runtime_error("cannot open the pipe");
 }
 
-TIdlePipe::~TIdlePipe()
+THeldPipe::~THeldPipe()
 {
+    Finish();
     ::close(static_cast<int>(reader_));
+}
+
+void THeldPipe::LetGo()
+{
+    reading_ = std::thread([this] {
+        const int reader = static_cast<int>(reader_);
+        std::vector<std::uint8_t> chunk(1 << 16);
+        for (;;) {
+            const ssize_t got = ::read(reader, chunk.data(), chunk.size());
+            if (got > 0)
+                Keep(chunk.data(), static_cast<std::size_t>(got));
+            else if (got < 0 && errno == EAGAIN) {
+                pollfd ready{reader, POLLIN, 0};
+                ::poll(&ready, 1, -1);
+            } else if (got == 0 || errno != EINTR)
+                return;
+        }
+    });
+}
+
+void THeldPipe::Keep(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t HeadSize = 1 << 20;
+    head.insert(head.end(), data, data + std::min(size, HeadSize - head.size()));
+    last.insert(last.end(), data + size - std::min<std::size_t>(size, 3), data + size);
+    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
+    count += static_cast<std::int64_t>(size);
+}
+
+void THeldPipe::Finish()
+{
+    if (reading_.joinable())
+        reading_.join();
 }

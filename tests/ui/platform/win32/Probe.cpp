@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -367,11 +368,11 @@ bool AcceptsDrops(const TForm& form)
 }
 
 // Pipes have a namespace of their own on Windows, not a folder.
-TIdlePipe::TIdlePipe(const std::string&)
+THeldPipe::THeldPipe(const std::string&)
 {
     static int made = 0;
-    path_ = "\\\\.\\pipe\\pairvane-idle-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
-    // The server's end is the reader: the writer's open connects it, and it never reads.
+    path_ = "\\\\.\\pipe\\pairvane-held-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    // The server's end is the reader: the writer's open connects it.
     const HANDLE reader = ::CreateNamedPipeW(TestWide(path_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                              4096, 4096, 0, nullptr);
     if (reader == INVALID_HANDLE_VALUE)
@@ -379,7 +380,35 @@ TIdlePipe::TIdlePipe(const std::string&)
     reader_ = reinterpret_cast<std::intptr_t>(reader);
 }
 
-TIdlePipe::~TIdlePipe()
+THeldPipe::~THeldPipe()
 {
+    Finish();
     ::CloseHandle(reinterpret_cast<HANDLE>(reader_));
+}
+
+void THeldPipe::LetGo()
+{
+    reading_ = std::thread([this] {
+        const HANDLE reader = reinterpret_cast<HANDLE>(reader_);
+        std::vector<std::uint8_t> chunk(1 << 16);
+        DWORD got = 0;
+        // Until the writer's end breaks the pipe.
+        while (::ReadFile(reader, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+            Keep(chunk.data(), static_cast<std::size_t>(got));
+    });
+}
+
+void THeldPipe::Keep(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t HeadSize = 1 << 20;
+    head.insert(head.end(), data, data + std::min(size, HeadSize - head.size()));
+    last.insert(last.end(), data + size - std::min<std::size_t>(size, 3), data + size);
+    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
+    count += static_cast<std::int64_t>(size);
+}
+
+void THeldPipe::Finish()
+{
+    if (reading_.joinable())
+        reading_.join();
 }
