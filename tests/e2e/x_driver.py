@@ -10,7 +10,7 @@ import subprocess
 import pyatspi
 from gi.repository import GLib
 
-from driver import HeldPipe, wait_for
+from driver import HeldPipe, centre, wait_for
 from x_input import XInput
 
 PROGRAM = os.environ["PAIRVANE_PROGRAM"]
@@ -164,8 +164,14 @@ class Driver(XInput):
         return names(dialog, "combo box")
 
     def double_click_listed(self, dialog, name):
-        cell = settled(name + " in the list", lambda: find(dialog, "table cell", name) or find(dialog, "list item", name))
-        self.click(cell, times=2)
+        # The dialog fills its list from a thread of its own, and the list's
+        # cells are made and dropped as it fills: a cell found a moment before
+        # may be gone, or have a parent that is none, when its place is read.
+        # Both are asked again, together, until they hold.
+        def spot():
+            cell = find(dialog, "table cell", name) or find(dialog, "list item", name)
+            return cell and centre(self.rect(cell))
+        self.click_at(*settled(name + " in the list", spot), times=2)
 
     def open_about(self, window):
         self.key("alt+h")
