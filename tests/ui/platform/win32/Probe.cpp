@@ -390,7 +390,7 @@ void THeldPipe::LetGo()
 {
     reading_ = std::thread([this] {
         const HANDLE reader = reinterpret_cast<HANDLE>(reader_);
-        std::vector<std::uint8_t> chunk(1 << 16);
+        std::vector<std::uint8_t> chunk(1 << 20);
         DWORD got = 0;
         // Until the writer's end breaks the pipe.
         while (::ReadFile(reader, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
