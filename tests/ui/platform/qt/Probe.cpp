@@ -296,18 +296,3 @@ void THeldPipe::LetGo()
         }
     });
 }
-
-void THeldPipe::Keep(const std::uint8_t* data, std::size_t size)
-{
-    constexpr std::size_t HeadSize = 1 << 20;
-    head.insert(head.end(), data, data + std::min(size, HeadSize - head.size()));
-    last.insert(last.end(), data + size - std::min<std::size_t>(size, 3), data + size);
-    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
-    count += static_cast<std::int64_t>(size);
-}
-
-void THeldPipe::Finish()
-{
-    if (reading_.joinable())
-        reading_.join();
-}

@@ -10,7 +10,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -396,19 +395,4 @@ void THeldPipe::LetGo()
         while (::ReadFile(reader, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
             Keep(chunk.data(), static_cast<std::size_t>(got));
     });
-}
-
-void THeldPipe::Keep(const std::uint8_t* data, std::size_t size)
-{
-    constexpr std::size_t HeadSize = 1 << 20;
-    head.insert(head.end(), data, data + std::min(size, HeadSize - head.size()));
-    last.insert(last.end(), data + size - std::min<std::size_t>(size, 3), data + size);
-    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
-    count += static_cast<std::int64_t>(size);
-}
-
-void THeldPipe::Finish()
-{
-    if (reading_.joinable())
-        reading_.join();
 }
