@@ -111,16 +111,15 @@ class Session(unittest.TestCase):
         said of it, so that one wrong box does not hold up the next case."""
         box, texts, buttons = self.driver.message(title)
         shown = (texts, buttons, self.driver.message_icon(box) if self.can("message icon") else icon)
-        rect = self.driver.rect(box)
         if shot:
             self.driver.screenshot(shot)
-        placed = self.check_placed(box, rect, (0, 0, *self.driver.screen_size()))
+        placed = self.check_placed(box, (0, 0, *self.driver.screen_size()))
         self.driver.key("Return")
         self.driver.wait_gone(box)
         self.assertEqual(shown, ([text], ["OK"], icon))
         placed()
 
-    def check_placed(self, dialog, rect, *over):
+    def check_placed(self, dialog, *over):
         """Where the program places its windows, the dialog centred over one
         of the rects; where the compositor does (Wayland), a modal dialog of
         the main window instead: the main window's, given to the compositor,
@@ -128,7 +127,14 @@ class Session(unittest.TestCase):
         the dialog is closed with Enter, which it takes only if it kept the
         keys."""
         if self.can("placement"):
-            return lambda: self.assertTrue(any(centred(rect, outer) for outer in over), f"{rect} not centred over {over}")
+            # The window manager may show the window where it likes for a
+            # moment before it takes the place the program gave it.
+            try:
+                wait_for("the window centred", lambda: any(centred(self.driver.rect(dialog), outer) for outer in over))
+                failure = None
+            except AssertionError:
+                failure = f"{self.driver.rect(dialog)} not centred over {over}"
+            return lambda: self.assertIsNone(failure, failure)
         self.assertEqual(self.driver.owner(dialog), "Pairvane")
         before = self.driver.text(self.source)
         self.driver.click(self.source)
@@ -486,7 +492,7 @@ class AboutWindow:
         x, y, width, height = self.driver.client(about)
         self.assertEqual([width, height], self.scaled([233, 153]))
         # Over the window (Win32) or over the window manager's frame round it (Qt).
-        placed = self.check_placed(about, self.driver.rect(about), self.driver.rect(self.main),
+        placed = self.check_placed(about, self.driver.rect(self.main),
                                    *([self.driver.frame_rect(self.main)] if self.can("placement") else []))
         texts = self.driver.about_texts(about)
         self.assertEqual(texts[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version " + VERSION])
