@@ -1,3 +1,4 @@
+#include "PosixPipeReader.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -272,29 +273,22 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalTest,
 
 namespace {
 
-// No limit of the program's own: a length past every 32-bit count converts whole.
+// No limit of the program's own: a length past every 32-bit count converts
+// whole. Sparse, into a pipe: nothing of it is held on disk or in memory.
 TEST(TerminalLargeFile, SourcePastTwoGiBConvertsWhole)
 {
     TempFolder folder;
     const std::int64_t length = (std::int64_t{1} << 31) + 3;
     WriteSparse(folder / "large.v64", length);
+    PipeReader reader(folder / "pipe");
 
-    const ProgramRun run = RunProgram(folder.Path(), {"-c", "large.v64"});
+    const ProgramRun run = RunProgram(folder.Path(), {"-c", "-o", "pipe", "large.v64"});
+    reader.Finish();
 
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string out = folder / "large-OUT.bin";
-    struct stat info {};
-    ASSERT_EQ(::stat(out.c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, length);
-    const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    Bytes first(2);
-    Bytes last(3);
-    EXPECT_EQ(::pread(fd, first.data(), 2, 0), 2);
-    EXPECT_EQ(::pread(fd, last.data(), 3, length - 3), 3);
-    ::close(fd);
-    EXPECT_EQ(first, (Bytes{0x0B, 0x0A}));
-    EXPECT_EQ(last, (Bytes{0x02, 0x01, 0x03}));
+    EXPECT_EQ(reader.count, length);
+    EXPECT_EQ(reader.first, (Bytes{0x0B, 0x0A}));
+    EXPECT_EQ(reader.last, (Bytes{0x02, 0x01, 0x03}));
 }
 
 // The terminal's start must not pay for the window's libraries.

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -300,6 +298,8 @@ void PrintTo(const Kill& row, std::ostream* out)
 
 class SaveKilled : public testing::TestWithParam<Kill> {};
 
+// The child's save is held by construction: after its first chunk it waits
+// on a pipe that is never written, so the signal always comes while it writes.
 TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
 {
     if (GetParam().withoutProc && !IsRoot())
@@ -308,37 +308,46 @@ TEST_P(SaveKilled, LeavesOldFileWholeAndNothingBehind)
     const Bytes original = Pattern(4096);
     WriteBytes(folder / "keep.bin", original);
     const Bytes chunk = Pattern(1 << 20);
+    int written[2];
+    int held[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(held), 0);
 
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(written[0]);
+        ::close(held[1]);
         if (GetParam().withoutProc && !HideProc())
             ::_exit(CannotHideProc);
         // A signal that dumps core must not leave a core file where the tests run.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         TFileReplacement large(folder / "keep.bin");
-        for (int i = 0; i < 512; ++i)
-            large.Write(chunk.data(), chunk.size());
-        large.Commit();
+        large.Write(chunk.data(), chunk.size());
+        static_cast<void>(::write(written[1], "w", 1));
+        char ignored;
+        static_cast<void>(::read(held[0], &ignored, 1));
         ::_exit(0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool seen = false;
+    ::close(written[1]);
+    ::close(held[0]);
+    char ready = 0;
+    const bool started = ::read(written[0], &ready, 1) == 1;
+    ::close(written[0]);
     int status = 0;
-    while (!seen && std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == CannotHideProc)
-                GTEST_SKIP() << "cannot hide /proc here";
-            FAIL() << "the save ended before the signal, status " << status;
-        }
-        seen = GetParam().withoutProc ? Names(folder.Path()).size() > 1 : WritingInto(child, folder.Path());
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!started) {
+        ::close(held[1]);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == CannotHideProc)
+            GTEST_SKIP() << "cannot hide /proc here";
+        FAIL() << "the save never started, status " << status;
     }
+    const bool seen = GetParam().withoutProc ? Names(folder.Path()).size() > 1 : WritingInto(child, folder.Path());
     ::kill(child, GetParam().signalNumber);
     ::waitpid(child, &status, 0);
+    ::close(held[1]);
 
-    ASSERT_TRUE(seen) << "the save never started";
+    EXPECT_TRUE(seen) << "no temporary file while the save wrote";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the signal, status " << status;
     EXPECT_EQ(WTERMSIG(status), GetParam().signalNumber);
     EXPECT_EQ(ReadBytes(folder / "keep.bin"), original);

@@ -9,7 +9,10 @@ source", "choose dest", "go", "source label", "dest label", About's "ok").
     skipped with the reason; without "placement" (where windows go is not the
     program's), a dialog is checked through owner(dialog) -> the title of the
     window the compositor was told it belongs to, instead of its place
-  long_run_size: the bytes of a source whose conversion is seen running
+  held_destination(folder) -> a destination the program is given that takes
+    nothing until let go, so that a run into it lasts as long as a scenario
+    needs: .name as the program words it, .let_go(), then .received() -> the
+    bytes that came, once the program has closed it
   start(folder, arguments, dpi) -> a process; main_window(process); gone(process)
   program_path(path), reason(errno name): as the program words them
   control(window, name), text(c), state(c) -> {"enabled", "editable" (None: no
@@ -26,12 +29,16 @@ source", "choose dest", "go", "source label", "dest label", About's "ok").
     double_click_listed(d, name)
   open_about(window) by its menu's keys; about() once open; about_texts(about);
     pressed(about): OK shown held down
-  click_frame_close_box(window)
+  click_frame_close_box(window); frame_close_box(window) -> its spot, for
+    click_at(x, y); window_manager_caught_up(): once what the window manager
+    does on the input given so far has reached the program
   learn_pointers(*cursors), then wait_pointer(spot, cursor): moved there, until
     it shows the system's cursor of that name
 """
 
 import os
+import select
+import threading
 import time
 
 TIMEOUT = float(os.environ.get("PAIRVANE_E2E_TIMEOUT", "20"))
@@ -57,3 +64,33 @@ def wait_for(what, predicate, timeout=TIMEOUT, passing=()):
         if time.monotonic() > end:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.02)
+
+
+class HeldPipe:
+    """A pipe in the folder whose reader reads nothing until let go, then
+    everything to the writer's end on a thread of its own."""
+
+    def __init__(self, path, name):
+        os.mkfifo(path, 0o600)
+        # Open before the program's writer, so that its open finds a reader.
+        self.reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.name, self.count, self.thread = name, 0, None
+
+    def let_go(self):
+        def read():
+            while True:
+                select.select([self.reader], [], [])
+                try:
+                    data = os.read(self.reader, 1 << 16)
+                except BlockingIOError:
+                    continue
+                if not data:
+                    return
+                self.count += len(data)
+        self.thread = threading.Thread(target=read, daemon=True)
+        self.thread.start()
+
+    def received(self):
+        self.thread.join()
+        os.close(self.reader)
+        return self.count

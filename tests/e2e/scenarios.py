@@ -111,16 +111,15 @@ class Session(unittest.TestCase):
         said of it, so that one wrong box does not hold up the next case."""
         box, texts, buttons = self.driver.message(title)
         shown = (texts, buttons, self.driver.message_icon(box) if self.can("message icon") else icon)
-        rect = self.driver.rect(box)
         if shot:
             self.driver.screenshot(shot)
-        placed = self.check_placed(box, rect, (0, 0, *self.driver.screen_size()))
+        placed = self.check_placed(box, (0, 0, *self.driver.screen_size()))
         self.driver.key("Return")
         self.driver.wait_gone(box)
         self.assertEqual(shown, ([text], ["OK"], icon))
         placed()
 
-    def check_placed(self, dialog, rect, *over):
+    def check_placed(self, dialog, *over):
         """Where the program places its windows, the dialog centred over one
         of the rects; where the compositor does (Wayland), a modal dialog of
         the main window instead: the main window's, given to the compositor,
@@ -128,7 +127,14 @@ class Session(unittest.TestCase):
         the dialog is closed with Enter, which it takes only if it kept the
         keys."""
         if self.can("placement"):
-            return lambda: self.assertTrue(any(centred(rect, outer) for outer in over), f"{rect} not centred over {over}")
+            # The window manager may show the window where it likes for a
+            # moment before it takes the place the program gave it.
+            try:
+                wait_for("the window centred", lambda: any(centred(self.driver.rect(dialog), outer) for outer in over))
+                failure = None
+            except AssertionError:
+                failure = f"{self.driver.rect(dialog)} not centred over {over}"
+            return lambda: self.assertIsNone(failure, failure)
         self.assertEqual(self.driver.owner(dialog), "Pairvane")
         before = self.driver.text(self.source)
         self.driver.click(self.source)
@@ -333,21 +339,29 @@ class Converting(Session):
 
 
 class DuringALongRun(Session):
+    # More than a pipe and the conversion's buffer hold.
+    size = 4 << 20
+
     def prepare(self):
-        # Sparse, and long enough at the desktop's speed to be seen locked.
-        self.size = self.driver.long_run_size
-        with open(self.path("large.rom"), "wb") as out:
-            out.truncate(self.size)
+        self.write("large.rom", bytes(range(256)) * (self.size // 256))
 
     def fill(self):
+        # The run is long by construction: it writes into a destination that
+        # takes nothing until the scenario has seen what it waits for.
+        self.held = self.driver.held_destination(self.folder)
+        self.listed = sorted(os.listdir(self.folder))
         self.driver.set_text(self.source, self.shown("large.rom"))
-        self.driver.set_text(self.dest, self.shown("large.bin"))
+        self.driver.set_text(self.dest, self.held.name)
 
     def start_run(self):
         self.fill()
         self.driver.click(self.go)
         # Answered only once the run lets the window answer, between pairs.
         wait_for("Go locked", lambda: not self.driver.state(self.go)["enabled"])
+
+    def assert_saved(self):
+        self.assertEqual(self.held.received(), self.size)
+        self.assertEqual(sorted(os.listdir(self.folder)), self.listed, "a file was left beside the destination")
 
     def states(self):
         return {name: self.driver.state(getattr(self, name.replace(" ", "_")))
@@ -367,9 +381,9 @@ class DuringALongRun(Session):
             # Over a field, and over the window where no control is.
             for spot in (centre(self.driver.rect(self.dest)), (x + 3, y + 3)):
                 self.driver.wait_pointer(spot, "wait")
-            self.assertEqual(self.states(), locked, "the run was over before the pointer was seen")
         # Stopped, the program finds the clicks and the keys queued when it
-        # goes on, during the run however soon the run would end.
+        # goes on; the last click, on the source field, takes the focus there
+        # once all before it have been handled, still during the run.
         os.kill(self.process.pid, signal.SIGSTOP)
         try:
             self.driver.screenshot("during-run")
@@ -378,16 +392,20 @@ class DuringALongRun(Session):
             self.driver.key("End")
             self.driver.type_text("typed")
             self.driver.click(self.choose_source)
+            self.driver.click(self.source)
         finally:
             os.kill(self.process.pid, signal.SIGCONT)
+        self.wait_focus("source")
+        self.assertEqual(self.states(), locked)
+        self.held.let_go()
         box, texts, buttons = self.driver.message("Information")
         self.assertEqual(texts, ["Done!"])
-        self.assertEqual(self.driver.text(self.dest), self.shown("large.bin"))
+        self.assertEqual(self.driver.text(self.dest), self.held.name)
         if self.can("pointer shape"):
             self.driver.wait_pointer(centre(self.driver.rect(box)), "arrow")
         self.driver.key("Return")
         self.driver.wait_gone(box)
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
+        self.assert_saved()
         unlocked = {name: {"enabled": True, "editable": None if state["editable"] is None else True}
                     for name, state in locked.items()}
         self.wait_equal("the controls unlocked", self.states, unlocked)
@@ -405,33 +423,46 @@ class DuringALongRun(Session):
         self.assertFalse(self.driver.state(self.go)["enabled"])
         self.driver.click(self.driver.control(about, "ok"))
         self.driver.wait_gone(about)
+        self.assertFalse(self.driver.state(self.go)["enabled"])
+        self.held.let_go()
         self.check_message("Information", "Done!", "information")
-        self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
+        self.assert_saved()
         self.assert_only_main()
 
-    def assert_saved_and_ended(self):
+    def assert_saved_to_file_and_ended(self):
         # A "Done!" box would hold the program until someone closed it.
         self.assertEqual(self.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual(os.path.getsize(self.path("large.bin")), self.size)
         self.assertEqual(sorted(os.listdir(self.folder)), ["large.bin", "large.rom"])
 
-    @requires("frame close box")
-    def test_close_box_during_run_saves_then_ends(self):
-        self.start_run()
-        self.driver.click_frame_close_box(self.main)
-        self.assert_saved_and_ended()
-
-    def test_exit_during_run_saves_then_ends(self):
-        self.fill()
-        # Stopped, the program finds Go and Exit queued together when it goes
-        # on, so that Exit comes during the run however short the run.
+    def close_during_run(self, request):
+        """Go and the request, queued together while the program is stopped:
+        it takes the request at the run's first pause for messages, however
+        short the run. A close request gives a wait on a held destination up,
+        so this run goes into a file."""
+        self.driver.set_text(self.source, self.shown("large.rom"))
+        self.driver.set_text(self.dest, self.shown("large.bin"))
         os.kill(self.process.pid, signal.SIGSTOP)
         try:
             self.driver.push(self.go)
-            self.driver.menu_command(self.main, "exit")
+            request()
         finally:
             os.kill(self.process.pid, signal.SIGCONT)
-        self.assert_saved_and_ended()
+        self.assert_saved_to_file_and_ended()
+
+    @requires("frame close box")
+    def test_close_box_during_run_saves_then_ends(self):
+        # Found first: a stopped program answers nothing about its windows.
+        spot = self.driver.frame_close_box(self.main)
+
+        def request():
+            self.driver.click_at(*spot)
+            # The window manager's close request must be there with Go.
+            self.driver.window_manager_caught_up()
+        self.close_during_run(request)
+
+    def test_exit_during_run_saves_then_ends(self):
+        self.close_during_run(lambda: self.driver.menu_command(self.main, "exit"))
 
 
 class Closing(Session):
@@ -461,7 +492,7 @@ class AboutWindow:
         x, y, width, height = self.driver.client(about)
         self.assertEqual([width, height], self.scaled([233, 153]))
         # Over the window (Win32) or over the window manager's frame round it (Qt).
-        placed = self.check_placed(about, self.driver.rect(about), self.driver.rect(self.main),
+        placed = self.check_placed(about, self.driver.rect(self.main),
                                    *([self.driver.frame_rect(self.main)] if self.can("placement") else []))
         texts = self.driver.about_texts(about)
         self.assertEqual(texts[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version " + VERSION])

@@ -172,9 +172,9 @@ class WaylandInput:
 
     def click_at(self, x, y, times=1):
         self.move_to(x, y)
-        for _ in range(times):
-            tool("swaymsg", "seat", "-", "cursor", "press", "button1")
-            tool("swaymsg", "seat", "-", "cursor", "release", "button1")
+        # One message, which sway carries out at once: clicks given one
+        # swaymsg each could come further apart than a double click allows.
+        tool("swaymsg", "; ".join(["seat - cursor press button1; seat - cursor release button1"] * times))
 
     def click(self, control, times=1):
         self.click_at(*centre(self.rect(control)), times)

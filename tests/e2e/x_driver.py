@@ -10,7 +10,7 @@ import subprocess
 import pyatspi
 from gi.repository import GLib
 
-from driver import wait_for
+from driver import HeldPipe, centre, wait_for
 from x_cursors import Cursors
 from x_input import XInput
 
@@ -61,7 +61,6 @@ class Driver(XInput):
         "pointer shape": "the long runs whose pointer these scenarios look at are made long by their size, which ends "
                          "them here before the pointer is seen; the held runs of qt_window_test look at it",
     }
-    long_run_size = 1 << 30
 
     def start(self, folder, arguments, dpi):
         self.places = {}
@@ -106,6 +105,10 @@ class Driver(XInput):
 
     def wait_active(self, window):
         settled(f"'{window.name}' active", lambda: has(window, pyatspi.STATE_ACTIVE))
+
+    def held_destination(self, folder):
+        path = os.path.join(folder, "held.bin")
+        return HeldPipe(path, self.program_path(path))
 
     def program_path(self, path):
         return path
@@ -197,8 +200,14 @@ class Driver(XInput):
         return names(dialog, "combo box")
 
     def double_click_listed(self, dialog, name):
-        cell = settled(name + " in the list", lambda: find(dialog, "table cell", name) or find(dialog, "list item", name))
-        self.click(cell, times=2)
+        # The dialog fills its list from a thread of its own, and the list's
+        # cells are made and dropped as it fills: a cell found a moment before
+        # may be gone, or have a parent that is none, when its place is read.
+        # Both are asked again, together, until they hold.
+        def spot():
+            cell = find(dialog, "table cell", name) or find(dialog, "list item", name)
+            return cell and centre(self.rect(cell))
+        self.click_at(*settled(name + " in the list", spot), times=2)
 
     def open_about(self, window):
         self.key("alt+h")

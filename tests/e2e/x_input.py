@@ -5,7 +5,7 @@ import contextlib
 import os
 import subprocess
 
-from Xlib import Xatom, display as xdisplay
+from Xlib import X, Xatom, display as xdisplay, protocol
 
 from driver import SHOTS, centre, wait_for
 
@@ -64,6 +64,23 @@ class XInput:
     def click(self, control, times=1):
         self.click_at(*centre(self.rect(control)), times)
 
+    def window_manager_caught_up(self):
+        """Returns once the window manager has handled all input given before:
+        it answers a request for a new window's frame extents in order, and
+        what it sent meanwhile (a close request) has reached its client."""
+        root = self.x.screen().root
+        window = root.create_window(0, 0, 1, 1, 0, self.x.screen().root_depth)
+        extents = self.x.intern_atom("_NET_FRAME_EXTENTS")
+        request = protocol.event.ClientMessage(window=window, client_type=self.x.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+                                               data=(32, [0] * 5))
+        root.send_event(request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.x.flush()
+        try:
+            wait_for("the window manager's answer", lambda: window.get_full_property(extents, 0))
+        finally:
+            window.destroy()
+            self.x.flush()
+
     def shown_windows(self, program):
         """The names of the program's windows on the screen: a popup such as
         a completion list is one, though no accessible shows it."""
@@ -103,7 +120,10 @@ class XInput:
         frame, _ = self.framed(window)
         return frame.x, frame.y, frame.x + frame.width, frame.y + frame.height
 
-    def click_frame_close_box(self, window):
+    def frame_close_box(self, window):
         """The title bar's last button, as square as the bar is high."""
         frame, (left, right, top, bottom) = self.framed(window)
-        self.click_at(frame.x + frame.width - right - top // 2 - 1, frame.y + top // 2)
+        return frame.x + frame.width - right - top // 2 - 1, frame.y + top // 2
+
+    def click_frame_close_box(self, window):
+        self.click_at(*self.frame_close_box(window))

@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+#include <algorithm>
+
 TSeenBox CloseBox(TShownWindow& box)
 {
     EXPECT_EQ(box.Kind(), TShownWindow::TKind::MessageBox);
@@ -28,4 +30,20 @@ int RunInLoop(TForm& form, std::function<void()> steps)
         form.Close();
     });
     return Application().Run(form);
+}
+
+// What both back ends' held pipes keep of what came.
+void THeldPipe::Keep(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t HeadSize = 1 << 20;
+    head.insert(head.end(), data, data + std::min(size, HeadSize - head.size()));
+    last.insert(last.end(), data + size - std::min<std::size_t>(size, 3), data + size);
+    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(last.size(), 3)));
+    count += static_cast<std::int64_t>(size);
+}
+
+void THeldPipe::Finish()
+{
+    if (reading_.joinable())
+        reading_.join();
 }

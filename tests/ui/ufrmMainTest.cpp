@@ -370,21 +370,28 @@ TEST_F(MainWindow, GoConvertsAndSaysDoneKeepingBothFields)
     EXPECT_EQ(ReadBytes(Path("out.bin")), Text("BADCFEG"));
 }
 
-// No limit of the window's own: past every 32-bit count, the file converts whole.
+// No limit of the window's own: past every 32-bit count, the file converts
+// whole. Sparse, into a pipe: nothing of it is held on disk or in memory.
 TEST_F(MainWindow, SourcePastTwoGiBConvertsWhole)
 {
     const std::int64_t length = (std::int64_t{1} << 31) + 3;
     WriteSparse(Path("large.rom"), length);
+    THeldPipe pipe(Path(""));
     edtSource.SetText(Path("large.rom"));
-    edtDest.SetText(Path("large.bin"));
+    edtDest.SetText(pipe.Path());
     std::vector<TSeenBox> boxes;
     const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
+    form.Queue([&] { pipe.LetGo(); });
 
     btnGo.Click();
+    pipe.Finish();
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Done!");
-    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(Path("large.bin"))), length);
+    EXPECT_EQ(pipe.count, length);
+    ASSERT_GE(pipe.head.size(), 2u);
+    EXPECT_EQ(Bytes(pipe.head.begin(), pipe.head.begin() + 2), (Bytes{0x0B, 0x0A}));
+    EXPECT_EQ(pipe.last, (Bytes{0x02, 0x01, 0x03}));
 }
 
 TEST_F(MainWindow, SameFileConvertsInPlace)
@@ -464,31 +471,43 @@ INSTANTIATE_TEST_SUITE_P(Runs, LockedDuringRun, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Failed" : "Converted"); });
 
 // The window answers while a long conversion runs: what is queued is
-// dispatched often, and the gaps between dispatches stay short.
+// dispatched often, and the gaps between dispatches stay short. The run is
+// long by construction, not by its size: its destination, a pipe, takes
+// nothing until the window has answered a few times under the hourglass.
 TEST_F(MainWindow, AnswersDuringALongRun)
 {
-    constexpr std::size_t Size = 64 << 20;
-    Fill("large.rom", Bytes(Size, 'r'), "large.bin");
-    const TModalWatcher watcher([](TShownWindow& box) { CloseBox(box); });
+    // More than the pipe and the conversion's buffer hold, so that the run waits on the pipe.
+    constexpr std::size_t Size = 1 << 20;
+    constexpr std::size_t HeldFor = 5;
+    THeldPipe pipe(Path(""));
+    Fill("large.rom", Bytes(Size, 'r'), "unused");
+    edtDest.SetText(pipe.Path());
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& box) { boxes.push_back(CloseBox(box)); });
     std::vector<std::chrono::steady_clock::time_point> dispatches;
     std::function<void()> record = [&] {
         if (TScreen::Cursor() != crHourGlass)
             return;
         dispatches.push_back(std::chrono::steady_clock::now());
+        if (dispatches.size() == HeldFor)
+            pipe.LetGo();
         form.Queue(record);
     };
     form.Queue(record);
 
     btnGo.Click();
 
-    ASSERT_GE(dispatches.size(), 3u) << "the window did not answer during the run";
+    ASSERT_GE(dispatches.size(), HeldFor) << "the run ended before the pipe was let go";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Done!");
+    pipe.Finish();
+    EXPECT_EQ(pipe.head, Bytes(Size, 'r'));
     std::chrono::steady_clock::duration longest{};
     for (std::size_t i = 1; i < dispatches.size(); ++i)
         longest = std::max(longest, dispatches[i] - dispatches[i - 1]);
     // The pump aims at 10 ms; this bound only catches a window that stopped
     // answering, even under the sanitizers on a slow X server.
     EXPECT_LT(longest, std::chrono::seconds(1));
-    EXPECT_EQ(std::filesystem::file_size(Path("large.bin")), Size);
 }
 
 // A file dropped on the window is a source chosen, as from the dialog; on the
@@ -557,7 +576,7 @@ TEST_F(MainWindow, CloseDuringARunSavesThenEnds)
 // answers, and closing it gives the run up as a failed write.
 TEST_F(MainWindow, CloseDuringAStalledWriteGivesItUpThenEnds)
 {
-    const TIdlePipe pipe(Path(""));
+    THeldPipe pipe(Path(""));
     Fill("in.rom", Bytes(1 << 20, 'a'), "unused");
     edtDest.SetText(pipe.Path());
     std::vector<TSeenBox> boxes;

@@ -3,10 +3,12 @@
 #include "FormDescription.h"
 #include "Screen.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TForm;
@@ -93,17 +95,31 @@ std::string AccessKeys(const TForm& form);
 // Whether the form now takes dropped files.
 bool AcceptsDrops(const TForm& form);
 
-// A pipe in the folder with a reader that never reads, for as long as it lives.
-class TIdlePipe {
+// A pipe in the folder whose reader takes nothing until it is let go: a
+// writer then waits for as long as a test holds it. Once let go, a thread of
+// its own reads to the writer's end, keeping the count, the first bytes (up to
+// 1 MiB) and the last three.
+class THeldPipe {
 public:
-    explicit TIdlePipe(const std::string& folder);
-    ~TIdlePipe();
-    TIdlePipe(const TIdlePipe&) = delete;
-    TIdlePipe& operator=(const TIdlePipe&) = delete;
+    explicit THeldPipe(const std::string& folder);
+    ~THeldPipe();
+    THeldPipe(const THeldPipe&) = delete;
+    THeldPipe& operator=(const THeldPipe&) = delete;
 
     const std::string& Path() const { return path_; }
+    // Only while a writer has the pipe open.
+    void LetGo();
+    // Waits for the writer's end.
+    void Finish();
+
+    std::int64_t count = 0;
+    std::vector<std::uint8_t> head;
+    std::vector<std::uint8_t> last;
 
 private:
+    void Keep(const std::uint8_t* data, std::size_t size);
+
     std::string path_;
     std::intptr_t reader_;
+    std::thread reading_;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -335,6 +336,60 @@ private:
     int serial_ = 0;
 };
 
+// A named pipe whose reader reads nothing until let go, then everything to
+// the writer's end on a thread of its own: a run into it lasts as long as a
+// scenario holds it.
+class HeldPipe {
+public:
+    explicit HeldPipe(int number)
+        : name_("\\\\.\\pipe\\pairvane-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(number))
+        , server_(CreateNamedPipeW(Wide(name_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr))
+        , ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        if (server_ == INVALID_HANDLE_VALUE || ended_ == nullptr)
+            throw std::runtime_error("cannot make the pipe " + name_);
+    }
+    ~HeldPipe()
+    {
+        if (reader_.joinable())
+            reader_.join();
+        CloseHandle(ended_);
+        CloseHandle(server_);
+    }
+    HeldPipe(const HeldPipe&) = delete;
+    HeldPipe& operator=(const HeldPipe&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void LetGo()
+    {
+        reader_ = std::thread([this] {
+            if (!ConnectNamedPipe(server_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+                return;
+            std::vector<char> chunk(1 << 16);
+            DWORD got = 0;
+            while (ReadFile(server_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+                count_ += got;
+            SetEvent(ended_);
+        });
+    }
+    // Once the writer has closed its end, within the time.
+    bool Received(DWORD timeoutMs, long long& count)
+    {
+        if (!reader_.joinable() || WaitForSingleObject(ended_, timeoutMs) != WAIT_OBJECT_0)
+            return false;
+        reader_.join();
+        count = count_;
+        return true;
+    }
+
+private:
+    std::string name_;
+    HANDLE server_;
+    HANDLE ended_;
+    std::thread reader_;
+    long long count_ = 0;
+};
+
 std::vector<std::string> Fields(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -348,7 +403,7 @@ std::vector<std::string> Fields(const std::string& line)
     }
 }
 
-std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
+std::string Answer(const std::vector<std::string>& f, SampleWindow& sample, std::vector<std::unique_ptr<HeldPipe>>& pipes)
 {
     const std::string& command = f[0];
     const auto need = [&](std::size_t count) {
@@ -499,6 +554,23 @@ std::string Answer(const std::vector<std::string>& f, SampleWindow& sample)
         sample.Close();
         return Done();
     }
+    if (command == "hold-pipe") {
+        need(0);
+        pipes.push_back(std::make_unique<HeldPipe>(static_cast<int>(pipes.size())));
+        return Json().Number("pipe", static_cast<long long>(pipes.size() - 1)).Text("name", pipes.back()->Name()).Str();
+    }
+    if (command == "let-go" || command == "pipe-received") {
+        need(command == "let-go" ? 1 : 2);
+        HeldPipe& pipe = *pipes.at(std::stoul(f[1]));
+        if (command == "let-go") {
+            pipe.LetGo();
+            return Done();
+        }
+        long long count = 0;
+        if (!pipe.Received(static_cast<DWORD>(std::stoul(f[2])), count))
+            return Error("the writer never closed the pipe");
+        return Json().Number("count", count).Str();
+    }
     return Error("unknown command " + command);
 }
 
@@ -509,13 +581,14 @@ int main()
     // Sizes in the screen's pixels, whatever the scale.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     SampleWindow sample;
+    std::vector<std::unique_ptr<HeldPipe>> pipes;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string answer;
         try {
-            answer = Answer(Fields(line), sample);
+            answer = Answer(Fields(line), sample, pipes);
         } catch (const std::exception& error) {
             answer = Error(error.what());
         }

@@ -38,8 +38,6 @@ class Driver(XInput):
     unavailable = {
         "file list": "the items of Wine's file list cannot be placed from another process without writing into its memory",
     }
-    # Long enough for the pointer to be looked at during the run.
-    long_run_size = (1 << 31) - 1
 
     def __init__(self):
         super().__init__()
@@ -99,6 +97,21 @@ class Driver(XInput):
         """Keys go to the window the system and the window manager both made active."""
         wait_for(f"'{window['text']}' active", lambda: self.ask("focus", window["hwnd"])["foreground"] == window["hwnd"])
         wait_for(f"'{window['text']}' active on the X side", lambda: self.active_window_name() == window["text"])
+
+    def held_destination(self, folder):
+        """A named pipe of the window driver's: pipes have a namespace of their own on Windows."""
+        driver = self
+        pipe = self.ask("hold-pipe")
+
+        class Held:
+            name = pipe["name"]
+
+            def let_go(self):
+                driver.ask("let-go", pipe["pipe"])
+
+            def received(self):
+                return driver.ask("pipe-received", pipe["pipe"], int(TIMEOUT * 1000))["count"]
+        return Held()
 
     def program_path(self, path):
         """Through the prefix's drive for /."""

@@ -24,7 +24,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -295,7 +297,7 @@ bool AcceptsDrops(const TForm& form)
     return form.Native().Window().acceptDrops();
 }
 
-TIdlePipe::TIdlePipe(const std::string& folder)
+THeldPipe::THeldPipe(const std::string& folder)
     : path_(folder + "/pipe")
 {
     if (::mkfifo(path_.c_str(), 0600) != 0)
@@ -305,7 +307,26 @@ TIdlePipe::TIdlePipe(const std::string& folder)
         throw std::runtime_error("cannot open the pipe");
 }
 
-TIdlePipe::~TIdlePipe()
+THeldPipe::~THeldPipe()
 {
+    Finish();
     ::close(static_cast<int>(reader_));
+}
+
+void THeldPipe::LetGo()
+{
+    reading_ = std::thread([this] {
+        const int reader = static_cast<int>(reader_);
+        std::vector<std::uint8_t> chunk(1 << 16);
+        for (;;) {
+            const ssize_t got = ::read(reader, chunk.data(), chunk.size());
+            if (got > 0)
+                Keep(chunk.data(), static_cast<std::size_t>(got));
+            else if (got < 0 && errno == EAGAIN) {
+                pollfd ready{reader, POLLIN, 0};
+                ::poll(&ready, 1, -1);
+            } else if (got == 0 || errno != EINTR)
+                return;
+        }
+    });
 }

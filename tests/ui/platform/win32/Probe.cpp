@@ -409,11 +409,11 @@ bool AcceptsDrops(const TForm& form)
 }
 
 // Pipes have a namespace of their own on Windows, not a folder.
-TIdlePipe::TIdlePipe(const std::string&)
+THeldPipe::THeldPipe(const std::string&)
 {
     static int made = 0;
-    path_ = "\\\\.\\pipe\\pairvane-idle-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
-    // The server's end is the reader: the writer's open connects it, and it never reads.
+    path_ = "\\\\.\\pipe\\pairvane-held-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    // The server's end is the reader: the writer's open connects it.
     const HANDLE reader = ::CreateNamedPipeW(TestWide(path_).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                              4096, 4096, 0, nullptr);
     if (reader == INVALID_HANDLE_VALUE)
@@ -421,7 +421,20 @@ TIdlePipe::TIdlePipe(const std::string&)
     reader_ = reinterpret_cast<std::intptr_t>(reader);
 }
 
-TIdlePipe::~TIdlePipe()
+THeldPipe::~THeldPipe()
 {
+    Finish();
     ::CloseHandle(reinterpret_cast<HANDLE>(reader_));
+}
+
+void THeldPipe::LetGo()
+{
+    reading_ = std::thread([this] {
+        const HANDLE reader = reinterpret_cast<HANDLE>(reader_);
+        std::vector<std::uint8_t> chunk(1 << 20);
+        DWORD got = 0;
+        // Until the writer's end breaks the pipe.
+        while (::ReadFile(reader, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+            Keep(chunk.data(), static_cast<std::size_t>(got));
+    });
 }
