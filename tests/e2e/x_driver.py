@@ -57,10 +57,7 @@ def names(root, role):
 
 
 class Driver(XInput):
-    unavailable = {
-        "pointer shape": "the long runs whose pointer these scenarios look at are made long by their size, which ends "
-                         "them here before the pointer is seen; the held runs of qt_window_test look at it",
-    }
+    unavailable = {}
 
     def start(self, folder, arguments, dpi):
         self.places = {}
