@@ -36,10 +36,15 @@ public:
     bool WritesDirectly() const noexcept { return direct_; }
 
     void Write(const std::uint8_t* data, std::size_t size);
+    // size zero bytes, as a hole where the file can hold one.
+    void Skip(std::int64_t size);
     // Puts the whole content in place, on disk.
     void Commit();
 
 private:
+    // Commits many at once, each one's content made durable with the others'.
+    friend class TGroupCommit;
+
 #ifdef _WIN32
     // The handles and wide names live in the Windows source alone.
     struct State;
@@ -52,6 +57,11 @@ private:
     };
 
     void WriteToDevice(const std::uint8_t* data, std::size_t size);
+    // Commit in its steps: the content given what it keeps of the old file,
+    // which returns the descriptor that must then reach the disk; and, once it
+    // has, the rename. The folder is synced after that.
+    int Seal();
+    void Place();
 
     std::string path_;
     TPump& pump_;

@@ -114,12 +114,26 @@ void TFileReplacement::Commit()
             throw EWriteError();
         return;
     }
+    SyncFully(Seal());
+    Place();
+    if (folder_.syncable)
+        SyncFully(folder_.descriptor.get());
+    // Held past the rename, so that the old content is freed only when this lets go of it.
+    CloseWhilePumping(std::move(old_), pump_);
+}
+
+int TFileReplacement::Seal()
+{
     const int file = temporary_->File().get();
     if (exists_)
         KeepMetadata(old_.get(), existing_, file, path_);
     else
         temporary_->TakeCreationMode();
-    SyncFully(file);
+    return file;
+}
+
+void TFileReplacement::Place()
+{
     // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
     // taken, or nothing, which there is nothing of to keep.
     struct stat now {};
@@ -129,8 +143,4 @@ void TFileReplacement::Commit()
     if ((present && (!exists_ || !SameFile(now, existing_))) || !temporary_->ReplaceName(name_, present))
         throw EFCreateError(path_, std::string(DestinationChanged));
     temporary_.reset();
-    if (folder_.syncable)
-        SyncFully(folder_.descriptor.get());
-    // Held past the rename, so that the old content is freed only when this lets go of it.
-    CloseWhilePumping(std::move(old_), pump_);
 }

@@ -57,6 +57,7 @@ TSourceFile::TSourceFile(const std::string& path)
         if (MadeAsRead(file_.get()))
             return;
         watched_ = true;
+        dataEnd_ = 0;
         opened_ = info;
         length_ = info.st_size;
         return;
