@@ -11,18 +11,22 @@ void TBatchConversion::Convert(const std::string& sourcePath, const std::string&
     try {
         TSourceFile source(sourcePath);
         pending.destination = std::make_unique<TFileReplacement>(destinationPath);
-        if (pending.destination->WritesDirectly()) {
-            // Written as it comes: what waits in the group is put in place first.
-            Finish();
+        if (pending.destination->WritesDirectly())
             CheckReadable(sourcePath);
-        }
         SwapPairs(source, *pending.destination, NoPump(), buffer_);
+        // A device or pipe holds what it was given already, and a temporary
+        // with a name could be left behind: either is put in place at once,
+        // its outcome told in its turn.
+        if (!pending.destination->WaitsUnnamed()) {
+            pending.failure = TGroupCommit::Commit({pending.destination.get()}).front();
+            pending.destination.reset();
+        }
     } catch (...) {
         pending.destination.reset();
         pending.failure = std::current_exception();
     }
     group_.push_back(std::move(pending));
-    if (group_.size() >= GroupSize || (group_.back().destination && group_.back().destination->WritesDirectly()))
+    if (group_.size() >= GroupSize)
         Finish();
 }
 

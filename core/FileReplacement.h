@@ -34,6 +34,10 @@ public:
 
     // True for a device or pipe: what is written there is there at once.
     bool WritesDirectly() const noexcept { return direct_; }
+    // True while nothing of it can be seen or left behind by a kill: its
+    // content has no name yet, so that it may wait for others to be committed
+    // with it. Never on Windows, where a file always has a name.
+    bool WaitsUnnamed() const noexcept;
 
     void Write(const std::uint8_t* data, std::size_t size);
     // size zero bytes, as a hole where the file can hold one.

@@ -14,3 +14,8 @@ std::vector<std::exception_ptr> TGroupCommit::Commit(const std::vector<TFileRepl
     }
     return failures;
 }
+
+bool TFileReplacement::WaitsUnnamed() const noexcept
+{
+    return false;
+}
