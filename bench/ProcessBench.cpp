@@ -227,6 +227,8 @@ void CompareSparse(const std::string& folder, const char* where)
 
 int main()
 {
+    // Each row as it is measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     {
         BenchFolder memory;
         for (const std::int64_t mib : {16, 64, 256, 1024})

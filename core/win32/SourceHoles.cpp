@@ -9,9 +9,10 @@
 // Asked only of a file marked sparse, the one kind whose holes Windows keeps.
 std::int64_t TSourceFile::SkipHole()
 {
-    if (read_ < dataEnd_ || !file_)
+    if (read_ < dataEnd_)
         return 0;
-    if (read_ >= length_) {
+    // At the end, the file let go of: nothing more to skip, and what is read next is the end.
+    if (!file_ || read_ >= length_) {
         dataEnd_ = NoHole;
         return 0;
     }
