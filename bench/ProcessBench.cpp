@@ -183,7 +183,8 @@ void CompareBatch(const std::string& folder, const char* where, bool onDisk)
     } else {
         Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6, 7);
     }
-    Race(pairvane, {onDisk ? "dd conv=swab,fsync, a loop" : "dd conv=swab, a loop", ddLoop, ddOutputs}, folder, std::nullopt, 5);
+    // A thousand processes of dd take a minute on a busy machine: one pair, for information.
+    Race(pairvane, {onDisk ? "dd conv=swab,fsync, a loop" : "dd conv=swab, a loop", ddLoop, ddOutputs}, folder, std::nullopt, 1);
     for (const std::string& path : sources)
         std::filesystem::remove(path);
     std::filesystem::remove_all(copies);
