@@ -98,12 +98,13 @@ void Race(const Contender& measured, const Contender& baseline, const std::strin
         Prepare(baseline);
     });
     PrintComparison(measured.name, baseline.name, result, target);
-    if (measured.commands.size() == 1) {
-        const double peak = PeakMemoryMiB(measured, folder);
-        std::printf("  peak memory: %s %.1f MiB (target %.0f MiB) %s, %s %.1f MiB\n", measured.name.c_str(), peak,
-                    PeakMemoryTargetMiB, peak <= PeakMemoryTargetMiB ? "ok" : "OVER", baseline.name.c_str(),
-                    PeakMemoryMiB(baseline, folder));
-    }
+    const double peak = PeakMemoryMiB(measured, folder);
+    std::printf("  peak memory: %s %.1f MiB (target %.0f MiB) %s", measured.name.c_str(), peak, PeakMemoryTargetMiB,
+                peak <= PeakMemoryTargetMiB ? "ok" : "OVER");
+    // A loop of a thousand processes is not run once more for it.
+    if (baseline.commands.size() <= 2)
+        std::printf(", %s %.1f MiB", baseline.name.c_str(), PeakMemoryMiB(baseline, folder));
+    std::printf("\n");
     Prepare(measured);
     Prepare(baseline);
 }
