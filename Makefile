@@ -48,8 +48,8 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
+# The benchmarks are built by every build, so that none falls behind the code.
 bench: build
-	cmake --build $(BUILD) -j$(JOBS) --target core_bench window_bench process_bench
 	$(BUILD)/bench/core_bench
 	$(BUILD)/bench/window_bench
 	cd $(BUILD) && bench/process_bench

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -26,14 +27,16 @@ BenchFolder::~BenchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-void WritePatternFile(const std::string& path, std::int64_t size)
+void WriteRandomFile(const std::string& path, std::int64_t size)
 {
-    std::vector<char> block(MiB);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>(i * 131 + 7);
+    static std::mt19937_64 random(2026);
+    std::vector<std::uint64_t> block(MiB / sizeof(std::uint64_t));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (std::int64_t written = 0; written < size; written += MiB)
-        out.write(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(MiB, size - written)));
+    for (std::int64_t written = 0; written < size; written += MiB) {
+        for (std::uint64_t& word : block)
+            word = random();
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(std::min<std::int64_t>(MiB, size - written)));
+    }
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }

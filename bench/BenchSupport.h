@@ -22,7 +22,8 @@ private:
     std::string path_;
 };
 
-void WritePatternFile(const std::string& path, std::int64_t size);
+// Random bytes, as a ROM's content looks to the file system: nothing in them repeats or compresses.
+void WriteRandomFile(const std::string& path, std::int64_t size);
 
 // Two ways of doing the same work, timed one after the other in pairs, so that
 // the machine's drift touches both alike; medians, and the spread of the

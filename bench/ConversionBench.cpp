@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         const std::string tag = std::to_string(mib) + "MiB";
         const std::string source = folder / ("source-" + tag);
         const std::string destination = folder / ("destination-" + tag);
-        WritePatternFile(source, mib * MiB);
+        WriteRandomFile(source, mib * MiB);
         const Comparison result = CompareAlternating([&] { ConvertFile(source, destination); }, [&] { CopyFloor(source, destination); }, 9);
         // The swap is one more pass over a buffer in cache: a tenth of the copy's time at most.
         PrintComparison("Convert/" + tag, "copy without swap/" + tag, result, 1.10);

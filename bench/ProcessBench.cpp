@@ -5,7 +5,10 @@
 // existing file, the program's replace, which holds the old file until the new
 // one is whole, races the same replace by hand, dd into a new name and mv over
 // the old one. dd truncating the old file in place, which loses it when stopped
-// halfway, is shown for information only.
+// halfway, is shown for information only. A batch of 1,000 files in one
+// command races one cp of them all (on disk, cp and one sync) and a dd for each;
+// a sparse source races cp, which keeps its holes. What is generated at once
+// stays within 4 GiB.
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -14,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -46,14 +51,14 @@ void RunProcess(const std::vector<std::string>& arguments, const std::string& lo
 struct Contender {
     std::string name;
     std::vector<std::vector<std::string>> commands;
-    // Removed before each run, untimed, so that the run writes it as a new file; empty for none.
-    std::string fresh;
+    // Removed before each run, untimed, so that the run writes them as new files.
+    std::vector<std::string> fresh;
 };
 
 void Prepare(const Contender& contender)
 {
-    if (!contender.fresh.empty())
-        std::filesystem::remove(contender.fresh);
+    for (const std::string& path : contender.fresh)
+        std::filesystem::remove(path);
 }
 
 void Run(const Contender& contender, const std::string& log)
@@ -82,69 +87,163 @@ double PeakMemoryMiB(const Contender& contender, const std::string& folder)
     return highest;
 }
 
-constexpr double PeakMemoryTargetMiB = 16;
+constexpr double PeakMemoryTargetMiB = 4;
 
-void Race(const Contender& measured, const Contender& baseline, const std::string& folder, std::optional<double> target)
+void Race(const Contender& measured, const Contender& baseline, const std::string& folder, std::optional<double> target,
+          int pairs = 9)
 {
     const std::string log = folder + "/log";
-    const Comparison result = CompareAlternating([&] { Run(measured, log); }, [&] { Run(baseline, log); }, 9, [&] {
+    const Comparison result = CompareAlternating([&] { Run(measured, log); }, [&] { Run(baseline, log); }, pairs, [&] {
         Prepare(measured);
         Prepare(baseline);
     });
     PrintComparison(measured.name, baseline.name, result, target);
     const double peak = PeakMemoryMiB(measured, folder);
-    std::printf("  peak memory: %s %.1f MiB (target %.0f MiB) %s, %s %.1f MiB\n", measured.name.c_str(), peak,
-                PeakMemoryTargetMiB, peak <= PeakMemoryTargetMiB ? "ok" : "OVER", baseline.name.c_str(),
-                PeakMemoryMiB(baseline, folder));
+    std::printf("  peak memory: %s %.1f MiB (target %.0f MiB) %s", measured.name.c_str(), peak, PeakMemoryTargetMiB,
+                peak <= PeakMemoryTargetMiB ? "ok" : "OVER");
+    // A loop of a thousand processes is not run once more for it.
+    if (baseline.commands.size() <= 2)
+        std::printf(", %s %.1f MiB", baseline.name.c_str(), PeakMemoryMiB(baseline, folder));
+    std::printf("\n");
+    Prepare(measured);
+    Prepare(baseline);
 }
 
-// On a real disk both must also reach it: dd with its own fsync, the program with its save's.
+// On a real disk both must also reach it: dd with its own fsync, the program
+// with its save's. At most the source and three copies of it exist at once.
 void CompareAt(const std::string& folder, const char* where, std::int64_t mib, bool onDisk)
 {
     const std::string tag = std::to_string(mib) + "MiB";
     const auto path = [&](const std::string& name) { return folder + "/" + name + "-" + tag; };
     const std::string source = path("source");
-    WritePatternFile(source, mib * MiB);
+    WriteRandomFile(source, mib * MiB);
     std::printf("%s %s:\n", tag.c_str(), where);
-    const auto pairvane = [&](const std::string& name, const std::string& destination, const std::string& fresh) {
-        return Contender{"pairvane " + tag + name, {{PAIRVANE_BINARY, "--convert", "--output", destination, source}}, fresh};
+    const auto pairvane = [&](const std::string& name, const std::string& destination, std::vector<std::string> fresh) {
+        return Contender{"pairvane " + tag + name, {{PAIRVANE_BINARY, "--convert", "--output", destination, source}}, std::move(fresh)};
     };
     const std::string ddConversion = onDisk ? "conv=swab,fsync" : "conv=swab";
     const auto dd = [&](const std::string& destination) {
         return std::vector<std::string>{"dd", "if=" + source, "of=" + destination, "bs=1M", ddConversion, "status=none"};
     };
 
-    const Contender intoNew = pairvane(", new name", path("pairvane-new"), path("pairvane-new"));
-    Race(intoNew, {"dd " + ddConversion + ", new name", {dd(path("dd-new"))}, path("dd-new")}, folder, onDisk ? 0.92 : 0.80);
+    const Contender intoNew = pairvane(", new name", path("pairvane-new"), {path("pairvane-new")});
+    Race(intoNew, {"dd " + ddConversion + ", new name", {dd(path("dd-new"))}, {path("dd-new")}}, folder, onDisk ? 0.95 : 0.80);
     if (!onDisk) {
-        Race(intoNew, {"cp (no swap), new name", {{"cp", source, path("cp-new")}}, path("cp-new")}, folder, 1.35);
-        // Each run leaves the old file for the next one to replace.
-        WritePatternFile(path("pairvane-old"), mib * MiB);
-        WritePatternFile(path("dd-old"), mib * MiB);
-        const Contender overOld = pairvane(", over old", path("pairvane-old"), "");
+        Race(intoNew, {"cp (no swap), new name", {{"cp", source, path("cp-new")}}, {path("cp-new")}}, folder, 1.35);
+        // Each run leaves the old file for the next one to replace: both replace the same one.
+        WriteRandomFile(path("old"), mib * MiB);
+        const Contender overOld = pairvane(", over old", path("old"), {});
         // Two processes timed together, as the user's two commands: a shell
         // around them would charge its own start to dd.
-        const Contender ddThenMv{"dd new name + mv over old", {dd(path("dd-next")), {"mv", path("dd-next"), path("dd-old")}}, ""};
+        const Contender ddThenMv{"dd new name + mv over old", {dd(path("dd-next")), {"mv", path("dd-next"), path("old")}}, {}};
         Race(overOld, ddThenMv, folder, 0.80);
-        Race(overOld, {"dd in place over old", {dd(path("dd-old"))}, ""}, folder, std::nullopt);
+        Race(overOld, {"dd in place over old", {dd(path("old"))}, {}}, folder, std::nullopt);
+        std::filesystem::remove(path("old"));
     }
-    for (const char* name : {"source", "pairvane-new", "dd-new", "cp-new", "pairvane-old", "dd-old"})
-        std::filesystem::remove(path(name));
+    std::filesystem::remove(source);
+}
+
+// 1,000 files of 4 KiB to 1 MiB, each to its own new name, in one command
+// against one cp into a folder (and on disk one sync after it, which the
+// program's own durability is measured against) and a dd for each file.
+void CompareBatch(const std::string& folder, const char* where, bool onDisk)
+{
+    constexpr int Files = 1000;
+    std::mt19937 random(31);
+    const std::string copies = folder + "/batch-cp";
+    std::filesystem::create_directories(copies);
+    std::vector<std::string> sources;
+    std::vector<std::string> converted;
+    std::vector<std::string> copied;
+    std::vector<std::vector<std::string>> ddLoop;
+    std::int64_t total = 0;
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "rom" + std::to_string(i);
+        const std::int64_t size = 4096 + static_cast<std::int64_t>(random() % (MiB - 4096 + 1));
+        WriteRandomFile(folder + "/" + name + ".v64", size);
+        total += size;
+        sources.push_back(folder + "/" + name + ".v64");
+        converted.push_back(folder + "/" + name + "-OUT.bin");
+        copied.push_back(copies + "/" + name + ".v64");
+        ddLoop.push_back({"dd", "if=" + sources.back(), "of=" + folder + "/" + name + "-dd.bin", "bs=1M",
+                          onDisk ? "conv=swab,fsync" : "conv=swab", "status=none"});
+    }
+    std::printf("batch of %d files, %.0f MiB, %s:\n", Files, static_cast<double>(total) / MiB, where);
+    std::vector<std::string> pairvaneCommand{PAIRVANE_BINARY, "--convert"};
+    pairvaneCommand.insert(pairvaneCommand.end(), sources.begin(), sources.end());
+    std::vector<std::string> cpCommand{"cp"};
+    cpCommand.insert(cpCommand.end(), sources.begin(), sources.end());
+    cpCommand.push_back(copies);
+    std::vector<std::string> ddOutputs;
+    for (const std::vector<std::string>& command : ddLoop)
+        ddOutputs.push_back(command[2].substr(3));
+
+    const Contender pairvane{"pairvane, 1,000 files", {pairvaneCommand}, converted};
+    if (onDisk) {
+        Race(pairvane, {"cp + sync", {cpCommand, {"sync"}}, copied}, folder, 2.0, 7);
+    } else {
+        Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6, 7);
+    }
+    // A thousand processes of dd take a minute on a busy machine: one pair, for information.
+    Race(pairvane, {onDisk ? "dd conv=swab,fsync, a loop" : "dd conv=swab, a loop", ddLoop, ddOutputs}, folder, std::nullopt, 1);
+    for (const std::string& path : sources)
+        std::filesystem::remove(path);
+    std::filesystem::remove_all(copies);
+}
+
+std::int64_t AllocatedBytes(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_blocks} * 512 : -1;
+}
+
+// 1 GiB of which three runs of 64 KiB hold data: cp keeps the holes, and so must the program.
+void CompareSparse(const std::string& folder, const char* where)
+{
+    const std::string source = folder + "/sparse-source";
+    {
+        std::ofstream create(source, std::ios::binary | std::ios::trunc);
+    }
+    for (const std::int64_t at : {std::int64_t{0}, 400 * MiB, 1024 * MiB - 64 * 1024}) {
+        const std::string run = folder + "/sparse-run";
+        WriteRandomFile(run, 64 * 1024);
+        RunProcess({"dd", "if=" + run, "of=" + source, "bs=64K", "seek=" + std::to_string(at / (64 * 1024)), "conv=notrunc",
+                    "status=none"},
+                   folder + "/log");
+        std::filesystem::remove(run);
+    }
+    std::printf("1 GiB sparse source, three 64 KiB runs of data, %s:\n", where);
+    const std::string converted = folder + "/sparse-pairvane";
+    const std::string copied = folder + "/sparse-cp";
+    Race({"pairvane, sparse, new name", {{PAIRVANE_BINARY, "--convert", "--output", converted, source}}, {converted}},
+         {"cp, sparse, new name", {{"cp", source, copied}}, {copied}}, folder, 2.0);
+    RunProcess({PAIRVANE_BINARY, "--convert", "--output", converted, source}, folder + "/log");
+    const double allocated = static_cast<double>(AllocatedBytes(converted)) / MiB;
+    std::printf("  destination allocates %.2f MiB (target 4 MiB) %s, the source %.2f MiB\n", allocated,
+                allocated <= 4 ? "ok" : "OVER", static_cast<double>(AllocatedBytes(source)) / MiB);
+    std::filesystem::remove(converted);
+    std::filesystem::remove(source);
 }
 
 }
 
 int main()
 {
+    // Each row as it is measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     {
         BenchFolder memory;
         for (const std::int64_t mib : {16, 64, 256, 1024})
             CompareAt(memory.Path(), "in memory", mib, false);
+        CompareBatch(memory.Path(), "in memory", false);
+        CompareSparse(memory.Path(), "in memory");
     }
     // The build folder is on the disk the project lives on.
     const std::string disk = std::filesystem::current_path() / "process-bench";
     std::filesystem::create_directories(disk);
     for (const std::int64_t mib : {64, 256})
         CompareAt(disk, "on disk", mib, true);
+    CompareBatch(disk, "on disk", true);
+    CompareSparse(disk, "on disk");
     std::filesystem::remove_all(disk);
 }

@@ -1,13 +1,13 @@
 #include "BenchSupport.h"
 
+#include "Application.h"
 #include "ConvertFile.h"
-#include "platform/Application.h"
 #include "Screen.h"
 #include "ufrmMain.h"
 
-#include <QLineEdit>
-#include <QPushButton>
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,8 +48,8 @@ struct WindowRun {
 // the stretches without an answer: opening, every chunk, the save.
 WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const std::string& destination)
 {
-    form.findChild<QLineEdit*>("edtSource")->setText(QString::fromStdString(source));
-    form.findChild<QLineEdit*>("edtDest")->setText(QString::fromStdString(destination));
+    form.FindComponent<TEdit>("edtSource").SetText(source);
+    form.FindComponent<TEdit>("edtDest").SetText(destination);
 
     Clock::time_point done{};
     QTimer closer;
@@ -72,7 +72,7 @@ WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const 
 
     const Clock::time_point start = Clock::now();
     dispatches.push_back(start);
-    form.findChild<QPushButton*>("btnGo")->click();
+    form.FindComponent<TButton>("btnGo").Click();
     dispatches.push_back(done);
 
     WindowRun run;
@@ -83,21 +83,14 @@ WindowRun ConvertThroughWindow(TfrmMain& form, const std::string& source, const 
     return run;
 }
 
-}
-
-int main(int argc, char** argv)
+// The runs go inside the form's message loop, as Go runs there.
+void Measure(TfrmMain& form)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
-    TfrmMain form;
-    form.show();
-
     BenchFolder folder;
     const std::string source = folder / "source-256MiB";
     const std::string destination = folder / "destination-256MiB";
-    WritePatternFile(source, 256 * MiB);
-    application.processEvents();
+    WriteRandomFile(source, 256 * MiB);
+    Application().ProcessMessages();
     const std::int64_t idle = CurrentResident();
 
     constexpr int Runs = 7;
@@ -128,4 +121,19 @@ int main(int argc, char** argv)
                 longestGap <= 0.020 ? "ok" : "OVER");
     std::printf("memory above idle: %.1f MiB (target 16 MiB) %s\n", static_cast<double>(PeakResident() - idle) / MiB,
                 PeakResident() - idle <= 16 * MiB ? "ok" : "OVER");
+}
+
+}
+
+int main()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application;
+    TfrmMain form;
+    form.Queue([&form] {
+        Measure(form);
+        form.Close();
+    });
+    return application.Run(form);
 }

@@ -1,7 +1,7 @@
 #include "TerminalConversion.h"
 
+#include "BatchConversion.h"
 #include "BuildDestName.h"
-#include "ConvertFile.h"
 #include "FilePlace.h"
 #include "FullPath.h"
 #include "StreamErrors.h"
@@ -68,20 +68,17 @@ std::vector<TTask> Plan(const TCommandLine& line)
     return tasks;
 }
 
-// One conversion, its failure reported; whether it was done.
-bool Convert(const std::string& source, const std::string& destination)
+// A conversion's failure, reported.
+void ReportFailure(const std::string& source, const std::exception_ptr& failure)
 {
     try {
-        ConvertFile(source, destination);
+        std::rethrow_exception(failure);
     } catch (const EFileStreamError& error) {
         // Its text names the file already.
         Report(error.what());
-        return false;
     } catch (const std::exception& error) {
         Report(source + ": " + error.what());
-        return false;
     }
-    return true;
 }
 
 }
@@ -92,11 +89,15 @@ int ConvertFromTerminal(const TCommandLine& line)
     int status = 0;
     // A destination that was never written may be taken by a later source.
     std::vector<const TTask*> written;
+    std::vector<const TTask*> pending;
+    TBatchConversion batch;
     for (const TTask& task : tasks) {
+        const auto sameDestination = [&task](const TTask* other) { return other->destinationPlace.IsSame(task.destinationPlace); };
+        // Whether an earlier one was written, and the reports in order, are known once its group is in place.
+        if (!task.refusal.empty() || std::any_of(pending.begin(), pending.end(), sameDestination))
+            batch.Finish();
         std::string refusal = task.refusal;
-        const auto earlier = std::find_if(written.begin(), written.end(), [&task](const TTask* other) {
-            return other->destinationPlace.IsSame(task.destinationPlace);
-        });
+        const auto earlier = std::find_if(written.begin(), written.end(), sameDestination);
         if (refusal.empty() && earlier != written.end())
             refusal = "Cannot create file " + Quoted(task.destination) + ". It is already the destination of "
                       + Quoted((*earlier)->source) + ".";
@@ -105,13 +106,19 @@ int ConvertFromTerminal(const TCommandLine& line)
             status = ExitFailure;
             continue;
         }
-        if (!Convert(task.source, task.destination)) {
-            status = ExitFailure;
-            continue;
-        }
-        written.push_back(&task);
-        if (line.verbose)
-            std::printf("%s -> %s\n", task.source.c_str(), task.destination.c_str());
+        pending.push_back(&task);
+        batch.Convert(task.source, task.destination, [&, verbose = line.verbose](const std::exception_ptr& failure) {
+            std::erase(pending, &task);
+            if (failure) {
+                ReportFailure(task.source, failure);
+                status = ExitFailure;
+                return;
+            }
+            written.push_back(&task);
+            if (verbose)
+                std::printf("%s -> %s\n", task.source.c_str(), task.destination.c_str());
+        });
     }
+    batch.Finish();
     return status;
 }

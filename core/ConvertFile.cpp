@@ -19,15 +19,18 @@ TPump& NoPump()
     return pump;
 }
 
-void SwapPairs(TSourceFile& source, TFileReplacement& destination, TPump& PumpMessages)
+void SwapPairs(TSourceFile& source, TFileReplacement& destination, TPump& PumpMessages, const TConversionBuffer& buffer)
 {
-    const TConversionBuffer buffer;
     for (;;) {
-        const std::size_t got = source.Read(buffer.Data(), buffer.Size());
+        // Zeros swapped are zeros: a hole needs no reading and no room.
+        if (const std::int64_t hole = source.SkipHole(); hole > 0)
+            destination.Skip(hole);
+        const std::size_t wanted = source.DataAhead(buffer.Size());
+        const std::size_t got = source.Read(buffer.Data(), wanted);
         SwapBytes(buffer.Data(), got);
         destination.Write(buffer.Data(), got);
         PumpMessages();
-        if (got < buffer.Size())
+        if (got < wanted)
             return;
     }
 }
@@ -38,6 +41,6 @@ void ConvertFile(const std::string& sourcePath, const std::string& destinationPa
     TFileReplacement destination(destinationPath, PumpMessages);
     if (destination.WritesDirectly())
         CheckReadable(sourcePath, PumpMessages);
-    SwapPairs(source, destination, PumpMessages);
+    SwapPairs(source, destination, PumpMessages, TConversionBuffer());
     destination.Commit();
 }

@@ -36,12 +36,21 @@ public:
 
     // True for a device or pipe: what is written there is there at once.
     bool WritesDirectly() const noexcept { return direct_; }
+    // True while nothing of it can be seen or left behind by a kill: its
+    // content has no name yet, so that it may wait for others to be committed
+    // with it. Never on Windows, where a file always has a name.
+    bool WaitsUnnamed() const noexcept;
 
     void Write(const std::uint8_t* data, std::size_t size);
+    // size zero bytes, as a hole where the file can hold one.
+    void Skip(std::int64_t size);
     // Puts the whole content in place, on disk.
     void Commit();
 
 private:
+    // Commits many at once, each one's content made durable with the others'.
+    friend class TGroupCommit;
+
 #ifdef _WIN32
     // The handles and wide names live in the Windows source alone.
     struct State;
@@ -54,7 +63,11 @@ private:
     };
 
     void WriteToDevice(const std::uint8_t* data, std::size_t size);
-    void PutInPlace();
+    // Commit in its steps: the content given what it keeps of the old file,
+    // which returns the descriptor that must then reach the disk; and, once it
+    // has, the rename. The folder is synced after that.
+    int Seal();
+    void Place();
     // Whether the folder held is still the one the path leads to, and the
     // file found there at the start is as it was.
     bool StillInPlace() const;

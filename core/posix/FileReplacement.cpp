@@ -135,22 +135,27 @@ void TFileReplacement::Commit()
             throw EWriteError(errno);
         return;
     }
-    RemovingOnFailure([this] { PutInPlace(); });
-    temporary_.reset();
+    RemovingOnFailure([this] {
+        SyncFully(Seal());
+        Place();
+    });
     if (folder_.syncable)
         SyncFully(folder_.descriptor.get());
     // Held past the rename, so that the old content is freed only when this lets go of it.
     CloseWhilePumping(std::move(old_), pump_);
 }
 
-void TFileReplacement::PutInPlace()
+int TFileReplacement::Seal()
 {
-    const int file = temporary_->File().get();
     if (exists_)
         KeepMetadata(old_.get(), existing_, *temporary_);
     else
         temporary_->TakeCreationMode();
-    SyncFully(file);
+    return temporary_->File().get();
+}
+
+void TFileReplacement::Place()
+{
     // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
     // taken, as it was, or nothing, which there is nothing of to keep.
     struct stat now {};
@@ -160,6 +165,7 @@ void TFileReplacement::PutInPlace()
     if ((present && (!exists_ || !SameFile(now, existing_))) || !StillInPlace()
         || !temporary_->ReplaceName(name_, present))
         throw EFCreateError(path_, std::string(DestinationChanged));
+    temporary_.reset();
 }
 
 // Written into, the old file is another program's work, to be kept; and a

@@ -52,6 +52,8 @@ TSourceFile::TSourceFile(const std::string& path)
         if (MadeAsRead(file_.get()))
             return;
         watched_ = true;
+        // Only a file that holds less room than its length can have holes: others are not asked.
+        dataEnd_ = std::int64_t{info.st_blocks} * 512 < info.st_size ? 0 : NoHole;
         opened_ = info;
         length_ = info.st_size;
         return;

@@ -22,6 +22,7 @@ public:
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     FileDescriptor& File() { return file_; }
+    bool Unnamed() const noexcept { return name_.empty(); }
 
     // For a file that replaces none: the mode creating it would have given,
     // which a file made private while written did not get.

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 #include <windows.h>
+#include <winioctl.h>
 
 namespace {
 
@@ -205,6 +206,8 @@ struct TFileReplacement::State {
     TPump* pump = nullptr;
     THandle written;
     std::uint64_t at = 0;
+    // Marked sparse at its first hole; where the file system keeps none, a hole is written as zeros by the system.
+    bool sparseAsked = false;
 
     ~State()
     {
@@ -295,6 +298,27 @@ void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
         data += put;
         size -= put;
     }
+}
+
+void TFileReplacement::Skip(std::int64_t size)
+{
+    State& state = *state_;
+    if (direct_) {
+        // A device or pipe has no holes: it is given the zeros.
+        static const std::uint8_t zeros[256 * 1024] = {};
+        for (; size > 0; size -= static_cast<std::int64_t>(sizeof zeros))
+            Write(zeros, static_cast<std::size_t>(std::min<std::int64_t>(size, sizeof zeros)));
+        return;
+    }
+    if (!state.sparseAsked) {
+        DWORD returned = 0;
+        ::DeviceIoControl(state.file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        state.sparseAsked = true;
+    }
+    LARGE_INTEGER distance {};
+    distance.QuadPart = size;
+    if (!::SetFilePointerEx(state.file.get(), distance, nullptr, FILE_CURRENT) || !::SetEndOfFile(state.file.get()))
+        throw EWriteError();
 }
 
 void TFileReplacement::Commit()

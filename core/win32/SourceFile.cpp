@@ -36,6 +36,9 @@ TSourceFile::TSourceFile(const std::string& path)
     if (!::GetFileSizeEx(file_.get(), &size))
         throw EFOpenError(path, static_cast<int>(::GetLastError()));
     length_ = size.QuadPart;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (::GetFileInformationByHandle(file_.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE))
+        dataEnd_ = 0;
 }
 
 std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)

@@ -851,3 +851,82 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, SaveSyncOrder,
     [](const testing::TestParamInfo<SyncOrder>& info) { return info.param.name; });
 
 }
+
+namespace {
+
+// Several sources: every new file written whole before one sync of them all,
+// none named before it, each named in the order given, and the folder synced
+// after the last name.
+TEST(BatchSyncOrder, AllContentOnDiskBeforeAnyTakesItsName)
+{
+    const std::string strace = FindProgram("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    TempFolder folder;
+    const std::vector<std::string> sources{"a.v64", "b.v64", "c.v64"};
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        WriteBytes(folder / sources[i], Pattern(300 * 1024 + i));
+    WriteBytes(folder / "b-OUT.bin", Even);
+    const std::string trace = folder / "trace";
+    std::vector<std::string> arguments{"-f", "-o", trace, "-e",
+                                       "trace=openat,write,close,fsync,fdatasync,syncfs,linkat,renameat,renameat2", PAIRVANE_BINARY,
+                                       "--convert"};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+
+    const ProgramRun run
+        = RunProgram(folder.Path(), arguments, strace, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        Bytes swapped = Pattern(300 * 1024 + i);
+        for (std::size_t at = 0; at + 1 < swapped.size(); at += 2)
+            std::swap(swapped[at], swapped[at + 1]);
+        EXPECT_EQ(ReadBytes(folder / (sources[i].substr(0, 1) + "-OUT.bin")), swapped) << sources[i];
+    }
+
+    const std::regex open(R"re(^\d+ +openat\(.*O_TMPFILE.*\) = (\d+))re");
+    const std::regex write(R"re(^\d+ +write\((\d+),)re");
+    const std::regex close(R"re(^\d+ +close\((\d+)\))re");
+    const std::regex syncfs(R"re(^\d+ +syncfs\((\d+)\) += 0)re");
+    const std::regex sync(R"re(^\d+ +f(?:data)?sync\((\d+)\) += 0)re");
+    const std::regex link(R"re(^\d+ +linkat\(AT_FDCWD, "/proc/self/fd/(\d+)", (\d+), "([^"]*)",[^)]*\) += 0)re");
+    const std::regex rename(R"re(^\d+ +renameat2?\(\d+, "\.pairvane-[^"]*", (\d+), "([^"]*)"[^)]*\) += 0)re");
+    std::ifstream lines(trace);
+    // The descriptors of the new files while they are open.
+    std::set<std::string> contents;
+    int index = 0, lastWrite = -1, groupSync = -1, firstNaming = -1, lastNaming = -1, folderSync = -1, contentSyncs = 0;
+    // Each file holds the folder open on its own descriptor.
+    std::set<std::string> namingFolders;
+    std::vector<std::string> named;
+    for (std::string line; std::getline(lines, line); ++index) {
+        std::smatch match;
+        if (std::regex_search(line, match, open)) {
+            contents.insert(match[1]);
+        } else if (std::regex_search(line, match, write) && contents.count(match[1]) != 0) {
+            lastWrite = index;
+        } else if (std::regex_search(line, match, close)) {
+            contents.erase(match[1]);
+        } else if (std::regex_search(line, match, syncfs)) {
+            groupSync = groupSync < 0 ? index : groupSync;
+        } else if (std::regex_search(line, match, sync)) {
+            contentSyncs += contents.count(match[1]) != 0 ? 1 : 0;
+            if (namingFolders.count(match[1]) != 0 && lastNaming >= 0)
+                folderSync = index;
+        } else if (std::regex_search(line, match, link) || std::regex_search(line, match, rename)) {
+            const std::string name = match[match.size() - 1];
+            if (name.rfind(".pairvane-", 0) == 0)
+                continue;
+            firstNaming = firstNaming < 0 ? index : firstNaming;
+            lastNaming = index;
+            namingFolders.insert(match[match.size() - 2]);
+            named.push_back(name);
+        }
+    }
+    EXPECT_GE(lastWrite, 0) << "no new file written in the trace";
+    EXPECT_GT(groupSync, lastWrite) << "the group is not synced after the last write";
+    EXPECT_EQ(contentSyncs, 0) << "each file synced on its own";
+    EXPECT_GT(firstNaming, groupSync) << "a file is named before its content is on disk";
+    EXPECT_EQ(named, (std::vector<std::string>{"a-OUT.bin", "b-OUT.bin", "c-OUT.bin"}));
+    EXPECT_GT(folderSync, lastNaming) << "the folder is not synced after the last name is given";
+}
+
+}

@@ -23,7 +23,7 @@ TEST_P(ConvertFileTest, MatchesPlainSwapAndPumpsBetweenChunks)
 
     TSourceFile in(folder / "in.rom");
     TFileReplacement out(folder / "out.bin");
-    SwapPairs(in, out, pump);
+    SwapPairs(in, out, pump, TConversionBuffer());
     out.Commit();
 
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Swapped(source));
