@@ -7,15 +7,26 @@
 #include <stdexcept>
 
 TForm::TForm(const TFormDescription& description, TForm* owner)
-    : native_(std::make_unique<TNativeForm>(*this, description, owner))
 {
+    // Made once the components it adds have their place.
+    native_ = std::make_unique<TNativeForm>(*this, description, owner);
 }
 
 TForm::~TForm() = default;
 
+TComponent& TForm::Add(std::unique_ptr<TComponent> component)
+{
+    components_.push_back(std::move(component));
+    return *components_.back();
+}
+
 TComponent* TForm::Find(std::string_view name) const
 {
-    return native_->Find(name);
+    for (const auto& component : components_) {
+        if (component->Name() == name)
+            return component.get();
+    }
+    return nullptr;
 }
 
 std::string TForm::Caption() const

@@ -1,7 +1,8 @@
 #include "MessageBox.h"
 
+#include "WindowPlacement.h"
+
 #include <QGridLayout>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 
@@ -22,9 +23,5 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, Q
 void TMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }
