@@ -6,6 +6,16 @@
 #include <QSpacerItem>
 #include <QStyle>
 
+namespace {
+
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
 TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
     : QMessageBox(icon, title, text, QMessageBox::Ok, owner)
 {
@@ -24,4 +34,12 @@ void TMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
     CentreOnScreen(*this);
+}
+
+}
+
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, QWidget* owner)
+{
+    TMessageBox box(icon, caption, text, owner);
+    box.exec();
 }

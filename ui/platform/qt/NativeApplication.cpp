@@ -65,9 +65,8 @@ void TNativeApplication::Quit()
 
 void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text)
 {
-    TMessageBox box(kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::Information, ToQString(caption),
-                    ToQString(text), mainWindow_);
-    box.exec();
+    ShowMessageBox(ToQString(caption), ToQString(text), kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                   mainWindow_);
 }
 
 bool TNativeApplication::eventFilter(QObject* watched, QEvent* event)
