@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "Dialogs.h"
 #include "NativeApplication.h"
 #include "Screen.h"
 
@@ -65,14 +64,6 @@ void TApplication::HandlerEnded()
 TApplication& Application()
 {
     return *instance;
-}
-
-void ShowMessage(const std::string& text)
-{
-    if (Application().Terminated())
-        return;
-    const TDefaultCursorWhileOpen defaultCursor;
-    Application().Native().ShowBox(TBoxKind::Information, MessageCaption, text);
 }
 
 std::string TitleFromFileName(const std::string& fileName)
