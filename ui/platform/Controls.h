@@ -55,7 +55,6 @@ protected:
 // A push button or a speed button.
 class TButton : public TControl {
 public:
-    virtual std::string Caption() const = 0;
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;
     // As a click with the mouse: the form's handler runs.

@@ -57,7 +57,6 @@ TQtButton::TQtButton(std::string name, QAbstractButton& button) : TButton(std::m
 TBounds TQtButton::BoundsRect() const { return Bounds(button_); }
 bool TQtButton::Enabled() const { return button_.isEnabled(); }
 void TQtButton::SetEnabled(bool enabled) { button_.setEnabled(enabled); }
-std::string TQtButton::Caption() const { return FromQString(button_.text()); }
 void TQtButton::Click() { button_.click(); }
 
 TQtMenuItem::TQtMenuItem(std::string name, QAction& action) : TMenuItem(std::move(name)), action_(action) {}

@@ -30,8 +30,6 @@ public:
     bool ReadOnly() const override;
     void SetReadOnly(bool readOnly) override;
 
-    QLineEdit& Widget() const { return edit_; }
-
 private:
     QLineEdit& edit_;
 };
@@ -42,7 +40,6 @@ public:
     TBounds BoundsRect() const override;
     bool Enabled() const override;
     void SetEnabled(bool enabled) override;
-    std::string Caption() const override;
     void Click() override;
 
 private:

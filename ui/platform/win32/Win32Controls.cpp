@@ -49,7 +49,6 @@ TWin32Button::TWin32Button(std::string name, HWND button) : TButton(std::move(na
 TBounds TWin32Button::BoundsRect() const { return Bounds(button_); }
 bool TWin32Button::Enabled() const { return ::IsWindowEnabled(button_); }
 void TWin32Button::SetEnabled(bool enabled) { ::EnableWindow(button_, enabled); }
-std::string TWin32Button::Caption() const { return WindowText(button_); }
 
 void TWin32Button::Click()
 {

@@ -42,7 +42,6 @@ public:
     TBounds BoundsRect() const override;
     bool Enabled() const override;
     void SetEnabled(bool enabled) override;
-    std::string Caption() const override;
     void Click() override;
 
 private:

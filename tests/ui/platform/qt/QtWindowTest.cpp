@@ -8,15 +8,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 // What only the Qt window has: its message boxes' text format and width, the
 // owner Wayland needs, the kinds of drag it refuses, what its picture-less
