@@ -1,16 +1,11 @@
 #pragma once
 
 #include "Pump.h"
-#ifndef _WIN32
-#include "FileDescriptor.h"
-#include "TemporaryFile.h"
-#endif
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 // The new content of the file at path, written as it comes. A regular file (or
 // the target of a link to one) is only ever replaced by renaming a fully
@@ -40,29 +35,8 @@ public:
     void Commit();
 
 private:
-#ifdef _WIN32
-    // The handles and wide names live in the Windows source alone.
+    // What each system holds of the files and their names, in its own source.
     struct State;
     std::unique_ptr<State> state_;
     bool direct_ = false;
-#else
-    struct Folder {
-        FileDescriptor descriptor;
-        bool syncable;
-    };
-
-    void WriteToDevice(const std::uint8_t* data, std::size_t size);
-
-    std::string path_;
-    TPump& pump_;
-    Folder folder_;
-    std::string name_;
-    bool exists_ = false;
-    bool direct_ = false;
-    // The file to be replaced, held so that what is checked and kept is that file and not what a name leads to later.
-    FileDescriptor old_;
-    struct stat existing_ {};
-    FileDescriptor device_;
-    std::unique_ptr<TTemporaryFile> temporary_;
-#endif
 };

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "Pump.h"
-#ifdef _WIN32
-#include "win32/Handle.h"
-#else
-#include "FileDescriptor.h"
-
-#include <sys/stat.h>
-#endif
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A file opened to be read through once, from its first byte to its end. Only
@@ -20,6 +14,9 @@
 class TSourceFile {
 public:
     explicit TSourceFile(const std::string& path);
+    ~TSourceFile();
+    TSourceFile(const TSourceFile&) = delete;
+    TSourceFile& operator=(const TSourceFile&) = delete;
 
     // Fills the buffer, or as much of it as is left: a count below size means
     // the end. A file that ends before the length it had when opened, or that
@@ -27,20 +24,9 @@ public:
     std::size_t Read(std::uint8_t* buffer, std::size_t size);
 
 private:
-#ifdef _WIN32
-    // Let go once the end is reached, so that a conversion in place can rename over it.
-    THandle file_;
-#else
-    // A writer is not kept out: a change is found, by the size and time it left, when the end is reached.
-    void CheckUnchanged() const;
-
-    FileDescriptor file_;
-    struct stat opened_ {};
-    // Only a plain file's changes can be told; a block device's and a kernel-made one's cannot.
-    bool watched_ = false;
-#endif
-    std::int64_t length_ = 0;
-    std::int64_t read_ = 0;
+    // What each system holds of the open file, in its own source.
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Reads the file through, as the conversion would, and forgets it: a file that

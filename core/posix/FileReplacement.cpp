@@ -3,12 +3,15 @@
 #include "CloseWhilePumping.h"
 #include "ExtendedAttributes.h"
 #include "Destination.h"
+#include "FileDescriptor.h"
 #include "StreamErrors.h"
+#include "TemporaryFile.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +34,49 @@ void KeepMetadata(int old, const struct stat& info, int file, const std::string&
 
 }
 
+struct TFileReplacement::State {
+    struct Folder {
+        FileDescriptor descriptor;
+        bool syncable;
+    };
+
+    State(const std::string& path, TPump& pump);
+    void Write(const std::uint8_t* data, std::size_t size);
+    void WriteToDevice(const std::uint8_t* data, std::size_t size);
+    void Commit();
+
+    std::string path_;
+    TPump& pump_;
+    Folder folder_;
+    std::string name_;
+    bool exists_ = false;
+    // The file to be replaced, held so that what is checked and kept is that file and not what a name leads to later.
+    FileDescriptor old_;
+    struct stat existing_ {};
+    FileDescriptor device_;
+    // None when the destination is written directly.
+    std::unique_ptr<TTemporaryFile> temporary_;
+};
+
 TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
+    : state_(std::make_unique<State>(path, pump))
+    , direct_(!state_->temporary_)
+{
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
+{
+    state_->Write(data, size);
+}
+
+void TFileReplacement::Commit()
+{
+    state_->Commit();
+}
+
+TFileReplacement::State::State(const std::string& path, TPump& pump)
     : path_(path)
     , pump_(pump)
     , folder_{FileDescriptor(-1), false}
@@ -61,7 +106,6 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
         struct stat opened {};
         if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
             throw EFCreateError(path, std::string(DestinationChanged));
-        direct_ = true;
         return;
     }
     old_ = std::move(destination.existing);
@@ -71,9 +115,7 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     temporary_ = std::make_unique<TTemporaryFile>(at, path);
 }
 
-TFileReplacement::~TFileReplacement() = default;
-
-void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
+void TFileReplacement::State::Write(const std::uint8_t* data, std::size_t size)
 {
     if (temporary_)
         WriteFully(temporary_->File().get(), data, size);
@@ -83,7 +125,7 @@ void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
 
 // A full pipe, or a terminal held by flow control, takes nothing for a while:
 // the wait is in slices, so that a window stays live and may give it up.
-void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
+void TFileReplacement::State::WriteToDevice(const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t put = ::write(device_.get(), data, size);
@@ -105,7 +147,7 @@ void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
     }
 }
 
-void TFileReplacement::Commit()
+void TFileReplacement::State::Commit()
 {
     if (!temporary_) {
         // A block device reports a failed write back only here.

@@ -1,5 +1,6 @@
 #include "SourceFile.h"
 
+#include "FileDescriptor.h"
 #include "StreamErrors.h"
 
 #include <cerrno>
@@ -37,7 +38,30 @@ bool SameTime(const timespec& a, const timespec& b)
 
 }
 
-TSourceFile::TSourceFile(const std::string& path)
+struct TSourceFile::State {
+    explicit State(const std::string& path);
+    std::size_t Read(std::uint8_t* buffer, std::size_t size);
+    // A writer is not kept out: a change is found, by the size and time it left, when the end is reached.
+    void CheckUnchanged() const;
+
+    FileDescriptor file_;
+    struct stat opened_ {};
+    // Only a plain file's changes can be told; a block device's and a kernel-made one's cannot.
+    bool watched_ = false;
+    std::int64_t length_ = 0;
+    std::int64_t read_ = 0;
+};
+
+TSourceFile::TSourceFile(const std::string& path) : state_(std::make_unique<State>(path)) {}
+
+TSourceFile::~TSourceFile() = default;
+
+std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
+{
+    return state_->Read(buffer, size);
+}
+
+TSourceFile::State::State(const std::string& path)
     // Without O_NONBLOCK a pipe with no writer would hold the program at open for good.
     : file_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
 {
@@ -70,7 +94,7 @@ TSourceFile::TSourceFile(const std::string& path)
     length_ = end;
 }
 
-std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
+std::size_t TSourceFile::State::Read(std::uint8_t* buffer, std::size_t size)
 {
     std::size_t got = 0;
     while (got < size) {
@@ -89,7 +113,7 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
 // themselves (inotify) would also tell one made in the same tick of the clock
 // as the last before the start, but letting go of a watch costs milliseconds:
 // a sixth of a 16 MiB conversion.
-void TSourceFile::CheckUnchanged() const
+void TSourceFile::State::CheckUnchanged() const
 {
     struct stat now {};
     if (watched_

@@ -1,5 +1,6 @@
 #include "SourceFile.h"
 
+#include "Handle.h"
 #include "StreamErrors.h"
 #include "WideText.h"
 
@@ -19,9 +20,28 @@ std::string NotAFileReason(DWORD type)
 
 }
 
+struct TSourceFile::State {
+    explicit State(const std::string& path);
+    std::size_t Read(std::uint8_t* buffer, std::size_t size);
+
+    // Let go once the end is reached, so that a conversion in place can rename over it.
+    THandle file_;
+    std::int64_t length_ = 0;
+    std::int64_t read_ = 0;
+};
+
+TSourceFile::TSourceFile(const std::string& path) : state_(std::make_unique<State>(path)) {}
+
+TSourceFile::~TSourceFile() = default;
+
+std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
+{
+    return state_->Read(buffer, size);
+}
+
 // Shared with readers only: a writer is refused while the source is read,
 // so the length taken at the start holds to the end.
-TSourceFile::TSourceFile(const std::string& path)
+TSourceFile::State::State(const std::string& path)
     : file_(OwnHandle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr)))
 {
@@ -45,7 +65,7 @@ TSourceFile::TSourceFile(const std::string& path)
     length_ = size.QuadPart;
 }
 
-std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
+std::size_t TSourceFile::State::Read(std::uint8_t* buffer, std::size_t size)
 {
     std::size_t got = 0;
     while (file_ && got < size) {
