@@ -20,17 +20,10 @@
 // buttons tell a screen reader, and names Qt cannot show.
 namespace {
 
-class QtMainWindow : public WindowTest {
+class QtMainWindow : public MainWindow {
 protected:
-    QtMainWindow() { ShowForm(form); }
-
     QWidget& Window() const { return form.Native().Window(); }
     QWidget& Child(const char* name) const { return *Window().findChild<QWidget*>(name); }
-
-    TfrmMain form;
-    TEdit& edtSource = form.FindComponent<TEdit>("edtSource");
-    TEdit& edtDest = form.FindComponent<TEdit>("edtDest");
-    TButton& btnGo = form.FindComponent<TButton>("btnGo");
 };
 
 struct TQtBox {
