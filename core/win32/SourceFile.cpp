@@ -22,7 +22,6 @@ std::string NotAFileReason(DWORD type)
 
 struct TSourceFile::State {
     explicit State(const std::string& path);
-    std::size_t Read(std::uint8_t* buffer, std::size_t size);
 
     // Let go once the end is reached, so that a conversion in place can rename over it.
     THandle file_;
@@ -33,11 +32,6 @@ struct TSourceFile::State {
 TSourceFile::TSourceFile(const std::string& path) : state_(std::make_unique<State>(path)) {}
 
 TSourceFile::~TSourceFile() = default;
-
-std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
-{
-    return state_->Read(buffer, size);
-}
 
 // Shared with readers only: a writer is refused while the source is read,
 // so the length taken at the start holds to the end.
@@ -65,19 +59,20 @@ TSourceFile::State::State(const std::string& path)
     length_ = size.QuadPart;
 }
 
-std::size_t TSourceFile::State::Read(std::uint8_t* buffer, std::size_t size)
+std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
 {
+    State& state = *state_;
     std::size_t got = 0;
-    while (file_ && got < size) {
+    while (state.file_ && got < size) {
         DWORD more = 0;
-        if (!::ReadFile(file_.get(), buffer + got, static_cast<DWORD>(std::min<std::size_t>(size - got, MaxReadSize)), &more, nullptr))
+        if (!::ReadFile(state.file_.get(), buffer + got, static_cast<DWORD>(std::min<std::size_t>(size - got, MaxReadSize)), &more, nullptr))
             throw EReadError();
         if (more == 0)
-            file_.reset();
+            state.file_.reset();
         got += more;
     }
-    read_ += static_cast<std::int64_t>(got);
-    if (got < size && read_ < length_)
+    state.read_ += static_cast<std::int64_t>(got);
+    if (got < size && state.read_ < state.length_)
         throw EReadError();
     return got;
 }
