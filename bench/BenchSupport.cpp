@@ -6,26 +6,12 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-BenchFolder::BenchFolder()
-{
-    const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string name = base + "/pairvane-bench-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("cannot create " + name);
-    path_ = name;
-}
-
-BenchFolder::~BenchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+BenchFolder::BenchFolder() : TempFolder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "") {}
 
 void WriteRandomFile(const std::string& path, std::int64_t size)
 {

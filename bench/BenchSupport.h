@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,17 +11,9 @@
 #include <string>
 
 // A folder for generated inputs, in memory where the machine has /dev/shm.
-class BenchFolder {
+class BenchFolder : public TempFolder {
 public:
     BenchFolder();
-    ~BenchFolder();
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // Random bytes, as a ROM's content looks to the file system: nothing in them repeats or compresses.

@@ -3,22 +3,6 @@
 #include "ConversionBuffer.h"
 #include "SwapBytes.h"
 
-namespace {
-
-class TNoPump final : public TPump {
-public:
-    void operator()() override {}
-    bool GiveUpWaiting() override { return false; }
-};
-
-}
-
-TPump& NoPump()
-{
-    static TNoPump pump;
-    return pump;
-}
-
 void SwapPairs(TSourceFile& source, TFileReplacement& destination, TPump& PumpMessages, const TConversionBuffer& buffer)
 {
     for (;;) {

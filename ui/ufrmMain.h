@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "Forms.h"
 
 #include <string>

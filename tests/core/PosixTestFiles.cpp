@@ -25,9 +25,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-TempFolder::TempFolder()
+TempFolder::TempFolder(const std::string& parent)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "pairvane-test-XXXXXX").string();
+    const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string name = (base / "pairvane-test-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     path_ = name;

@@ -4,9 +4,11 @@
 #include "Forms.h"
 #include "Probe.h"
 #include "TestFiles.h"
+#include "ufrmMain.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,4 +48,28 @@ protected:
 private:
     TempFolder folder_;
     std::filesystem::path startFolder_ = std::filesystem::current_path();
+};
+
+// The main form shown, with its fields and buttons at hand.
+class MainWindow : public WindowTest {
+protected:
+    MainWindow() { ShowForm(form); }
+
+    TEdit& Field(const char* name) const { return form.FindComponent<TEdit>(name); }
+    TButton& Button(const char* name) const { return form.FindComponent<TButton>(name); }
+    // The source and destination fields filled in, the source with that content.
+    void Fill(const std::string& source, const Bytes& content, const std::string& destination)
+    {
+        WriteBytes(Path(source), content);
+        edtSource.SetText(Path(source));
+        edtDest.SetText(Path(destination));
+    }
+    int Scaled(int value) const { return static_cast<int>(std::lround(value * TextHeight(form) / double(DesignTextHeight))); }
+
+    TfrmMain form;
+    TEdit& edtSource = Field("edtSource");
+    TEdit& edtDest = Field("edtDest");
+    TButton& sbSource = Button("sbSource");
+    TButton& sbDest = Button("sbDest");
+    TButton& btnGo = Button("btnGo");
 };

@@ -6,33 +6,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
-
-class MainWindow : public WindowTest {
-protected:
-    MainWindow() { ShowForm(form); }
-
-    TEdit& Field(const char* name) const { return form.FindComponent<TEdit>(name); }
-    TButton& Button(const char* name) const { return form.FindComponent<TButton>(name); }
-    // The source and destination fields filled in, the source with that content.
-    void Fill(const std::string& source, const Bytes& content, const std::string& destination)
-    {
-        WriteBytes(Path(source), content);
-        edtSource.SetText(Path(source));
-        edtDest.SetText(Path(destination));
-    }
-    int Scaled(int value) const { return static_cast<int>(std::lround(value * TextHeight(form) / double(DesignTextHeight))); }
-
-    TfrmMain form;
-    TEdit& edtSource = Field("edtSource");
-    TEdit& edtDest = Field("edtDest");
-    TButton& sbSource = Button("sbSource");
-    TButton& sbDest = Button("sbDest");
-    TButton& btnGo = Button("btnGo");
-};
 
 Bytes Text(const std::string& text)
 {

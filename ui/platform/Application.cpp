@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "Dialogs.h"
 #include "NativeApplication.h"
 #include "Screen.h"
 
@@ -30,12 +29,10 @@ std::string TApplication::Title() const
 
 int TApplication::Run(TForm& mainForm)
 {
-    mainForm_ = &mainForm;
-    RequestMet();
+    terminated_ = false;
     const int result = native_->Run(mainForm);
-    mainForm_ = nullptr;
     // Met or not, it was this loop's.
-    RequestMet();
+    terminated_ = false;
     return result;
 }
 
@@ -47,25 +44,26 @@ void TApplication::ProcessMessages()
 void TApplication::ShowException(const std::exception& error)
 {
     const TDefaultCursorWhileOpen defaultCursor;
-    native_->ShowBox(TBoxKind::Error, Title(), ErrorDisplayText(error.what()), mainForm_);
+    native_->ShowBox(TBoxKind::Error, Title(), ErrorDisplayText(error.what()));
 }
 
-void TApplication::EndNow()
+bool TApplication::MayCloseMainForm()
 {
-    native_->Quit(mainForm_);
+    if (handlersRunning_ == 0)
+        return true;
+    terminated_ = true;
+    return false;
+}
+
+void TApplication::HandlerEnded()
+{
+    if (--handlersRunning_ == 0 && terminated_)
+        native_->Quit();
 }
 
 TApplication& Application()
 {
     return *instance;
-}
-
-void ShowMessage(const std::string& text)
-{
-    if (Application().Terminated())
-        return;
-    const TDefaultCursorWhileOpen defaultCursor;
-    Application().Native().ShowBox(TBoxKind::Information, MessageCaption, text, Application().MainForm());
 }
 
 std::string TitleFromFileName(const std::string& fileName)

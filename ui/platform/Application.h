@@ -1,7 +1,6 @@
 #pragma once
 
-#include "HandlerBoundary.h"
-
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -13,9 +12,9 @@ class TNativeApplication;
 enum class TBoxKind { Information, Error };
 
 // The application object: the message loop, the message pump, the quit request
-// and the default display of a failure that escaped an event handler. One
-// lives while the program has windows.
-class TApplication final : public THandlerBoundary {
+// and the one boundary between the platform and an event handler. One lives
+// while the program has windows.
+class TApplication final {
 public:
     // Throws std::runtime_error when there is no desktop to show windows on.
     TApplication();
@@ -29,24 +28,44 @@ public:
     // Shows the main form and dispatches messages until it closes.
     int Run(TForm& mainForm);
 
-    // The form Run() shows, while it runs; the owner of the program's message boxes.
-    TForm* MainForm() const { return mainForm_; }
-
     // Dispatches every queued message, then returns.
     void ProcessMessages();
 
-    void ShowException(const std::exception& error) override;
+    // A failure the handler lets through is shown, and the loop goes on. A
+    // request to end that comes while a handler runs is recorded, and met once
+    // none does.
+    template <typename Handler>
+    void RunHandler(Handler&& handler) noexcept
+    {
+        ++handlersRunning_;
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        }
+        HandlerEnded();
+    }
 
-    // For the platform: a request to close the main form, met now or once no handler runs.
-    bool MayCloseMainForm() { return MayEndNow(); }
+    // The default error display.
+    void ShowException(const std::exception& error);
+
+    // Whether the user has asked to end while a handler runs.
+    bool Terminated() const { return terminated_; }
+
+    // For the platform: whether the main form may close now. While a handler
+    // runs, closing it would pull the window out from under it, so the request
+    // is recorded.
+    bool MayCloseMainForm();
 
     TNativeApplication& Native() const { return *native_; }
 
 private:
-    void EndNow() override;
+    // Once the last handler is through, a request recorded meanwhile is met.
+    void HandlerEnded();
 
     std::unique_ptr<TNativeApplication> native_;
-    TForm* mainForm_ = nullptr;
+    int handlersRunning_ = 0;
+    bool terminated_ = false;
 };
 
 // The one application object.

@@ -73,16 +73,3 @@ public:
 protected:
     using TComponent::TComponent;
 };
-
-// An open or save dialog that opens on the name it returned last; none at first.
-class TFileDialog : public TComponent {
-public:
-    // Shows the dialog modally, with the default mouse pointer: whether a name was
-    // chosen. A choice makes its folder the current one, where a bare name typed
-    // afterwards goes.
-    virtual bool Execute() = 0;
-    virtual std::string FileName() const = 0;
-
-protected:
-    using TComponent::TComponent;
-};

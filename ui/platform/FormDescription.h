@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ enum class TFileDialogKind { Open, Save };
 // Places and sizes are in pixels at 96 pixels per inch with a 13-pixel text
 // height: each form scales them to the text height its screen gives.
 constexpr int DesignTextHeight = 13;
+
+// A place or size of the description at the ratio of the form's text height to DesignTextHeight.
+inline int Scaled(int value, double ratio)
+{
+    return static_cast<int>(std::lround(value * ratio));
+}
 
 struct TBounds {
     int left, top, width, height;

@@ -8,13 +8,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The platform's window for a form: each back end has its own, which does
 // what the form's own calls ask of the window.
 class TNativeForm;
 
 // A window of the program's own, made from its description, which stays
-// the form's for its life. Its components are found by name. Enter presses a
+// the form's for its life. Its components, which the platform makes from the
+// description, are the form's and found by name. Enter presses a
 // focused button and nothing else; Esc does nothing, since no form has a
 // cancel button; the focus comes back where it was when the form is activated again.
 class TForm {
@@ -58,7 +60,13 @@ protected:
     TForm(const TFormDescription& description, TForm* owner);
 
 private:
+    friend class TNativeForm;
+
+    // For the platform, as it makes the window: the form's from now on.
+    TComponent& Add(std::unique_ptr<TComponent> component);
     TComponent* Find(std::string_view name) const;
 
     std::unique_ptr<TNativeForm> native_;
+    // After the window in the declaration, so that they go before it.
+    std::vector<std::unique_ptr<TComponent>> components_;
 };

@@ -46,13 +46,14 @@ std::wstring LongForm(const std::string& path)
     return L"\\\\?\\" + TestWide(FullPathOf(path));
 }
 
-TempFolder::TempFolder()
+TempFolder::TempFolder(const std::string& parent)
 {
-    wchar_t base[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
+    wchar_t temporary[MAX_PATH + 1];
+    const std::wstring base = parent.empty() ? std::wstring(temporary, ::GetTempPathW(MAX_PATH + 1, temporary))
+                                             : TestWide(parent) + L"\\";
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = std::wstring(base, length) + L"pairvane-test-" + std::to_wstring(random());
+        const std::wstring name = base + L"pairvane-test-" + std::to_wstring(random());
         if (::CreateDirectoryW(name.c_str(), nullptr)) {
             path_ = TestUtf8(name);
             return;

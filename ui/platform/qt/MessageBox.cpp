@@ -1,10 +1,21 @@
 #include "MessageBox.h"
 
+#include "WindowPlacement.h"
+
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+
+namespace {
+
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
 
 TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
     : QMessageBox(icon, title, text, QMessageBox::Ok, owner)
@@ -26,9 +37,13 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, Q
 void TMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
+}
+
+}
+
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, QWidget* owner)
+{
+    TMessageBox box(icon, caption, text, owner);
+    box.exec();
 }

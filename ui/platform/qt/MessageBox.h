@@ -2,12 +2,6 @@
 
 #include <QMessageBox>
 
-// The platform's message box: one OK button that is both the default and the
-// cancel button, its text shown as plain text (a file name is never markup),
-// at least as wide as its title needs, and centred on the screen rather than
-// over the active window. It belongs to its owner, when there is one, as a
-// dialog of that window: kept above it and given to it by the window manager
-// or compositor, which on Wayland knows no other link between the two.
 // Room in a title bar beside the title's text. Where Qt draws the bar itself
 // (a Wayland compositor that leaves decorations to its clients, as Weston
 // does), the title is centred over the whole bar and cut where its buttons
@@ -15,10 +9,10 @@
 // a centred title clears them with as much room on its left.
 inline constexpr int MessageBoxTitleBarExtra = 2 * 80;
 
-class TMessageBox : public QMessageBox {
-public:
-    TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
+// A modal message box with one OK button that is both the default and the
+// cancel button, its text shown as plain text (a file name is never markup),
+// at least as wide as its title needs, and centred on the screen rather than
+// over the active window. It belongs to its owner, when there is one, as a
+// dialog of that window: kept above it and given to it by the window manager
+// or compositor, which on Wayland knows no other link between the two.
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, QWidget* owner);

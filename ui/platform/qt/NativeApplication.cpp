@@ -60,16 +60,15 @@ void TNativeApplication::ProcessMessages()
     processEvents(QEventLoop::AllEvents);
 }
 
-void TNativeApplication::Quit(TForm*)
+void TNativeApplication::Quit()
 {
     exit(0);
 }
 
-void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm* owner)
+void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text)
 {
-    TMessageBox box(kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::Information, ToQString(caption),
-                    ToQString(text), owner != nullptr ? &owner->Native().Window() : nullptr);
-    box.exec();
+    ShowMessageBox(ToQString(caption), ToQString(text), kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                   mainWindow_);
 }
 
 bool TNativeApplication::eventFilter(QObject* watched, QEvent* event)

@@ -6,8 +6,6 @@
 
 #include <string>
 
-class TForm;
-
 // Qt's application, with the program's icon, and the watch on the main form's
 // close requests, which a running handler holds back.
 class TNativeApplication final : public QApplication {
@@ -17,8 +15,10 @@ public:
     std::string ExecutableFileName() const;
     int Run(TForm& mainForm);
     void ProcessMessages();
-    void Quit(TForm* mainForm);
-    void ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm* owner);
+    // Ends the loop Run() is in.
+    void Quit();
+    // A modal box with one OK button, owned by the main form while Run() shows it.
+    void ShowBox(TBoxKind kind, const std::string& caption, const std::string& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

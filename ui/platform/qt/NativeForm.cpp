@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "QtControls.h"
 #include "QtText.h"
+#include "WindowPlacement.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -14,7 +15,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include <climits>
@@ -24,11 +24,6 @@
 
 namespace {
 
-int Scaled(int value, double ratio)
-{
-    return static_cast<int>(std::lround(value * ratio));
-}
-
 // Heights are pixels at 96 pixels per inch; Qt sizes fonts in points.
 QFont Font(const char* name, int height)
 {
@@ -37,13 +32,12 @@ QFont Font(const char* name, int height)
     return font;
 }
 
-void CentreOn(QWidget& window, QPoint centre)
-{
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(centre);
-    window.move(frame.topLeft());
 }
 
+QWidget& ClientAreaOf(QWidget& window)
+{
+    auto* main = qobject_cast<QMainWindow*>(&window);
+    return main != nullptr && main->centralWidget() != nullptr ? *main->centralWidget() : window;
 }
 
 TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm* owner)
@@ -52,13 +46,12 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
     QWidget* ownerWindow = owner != nullptr ? &owner->Native().Window() : nullptr;
     if (owner == nullptr) {
         auto window = std::make_unique<QMainWindow>();
-        clientArea_ = new QWidget(window.get());
-        window->setCentralWidget(clientArea_);
+        window->setCentralWidget(new QWidget(window.get()));
         window_ = std::move(window);
     } else {
         window_ = std::make_unique<QDialog>(ownerWindow);
-        clientArea_ = window_.get();
     }
+    clientArea_ = &ClientAreaOf(*window_);
     window_->setObjectName(QString::fromUtf8(description.name));
     // For whoever holds only the window, as a test that meets it open.
     window_->setProperty(FormProperty, QVariant::fromValue(static_cast<void*>(&form)));
@@ -76,12 +69,7 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
         AddMenuItem(item);
     for (const TFileDialogDescription& dialog : description.dialogs)
         AddDialog(dialog);
-    if (description.onDropFile != nullptr) {
-        new TFileDrop(*window_, [this, event = description.onDropFile](const QString& path) {
-            Application().RunHandler([&] { event(form_, FromQString(path)); });
-        });
-        dropTargets_.emplace_back(window_.get());
-    }
+    BindDrop(description.onDropFile, *window_);
 
     // Labels name their fields; focus goes through the rest in the description's order.
     QWidget* previous = nullptr;
@@ -113,6 +101,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
     const QString name = QString::fromUtf8(control.name);
     const QString text = QString::fromUtf8(control.text);
     QWidget* widget = nullptr;
+    TComponent* component = nullptr;
     switch (control.kind) {
     case TControlKind::Label: {
         auto* label = new QLabel(text, clientArea_);
@@ -122,7 +111,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
             label->setFont(Font(description_.font.name, control.fontHeight));
         if (control.color == TColor::Gray)
             label->setStyleSheet(QStringLiteral("color: #808080;"));
-        components_.push_back(std::make_unique<TQtLabel>(control.name, *label));
+        component = &form_.Add(std::make_unique<TQtLabel>(control.name, *label));
         widget = label;
         break;
     }
@@ -131,14 +120,9 @@ void TNativeForm::AddControl(const TControlDescription& control)
         edit->setMaxLength(INT_MAX);
         // Dropped text is never typed in; a dropped file goes to the field's handler, or past it to the form's.
         edit->setAcceptDrops(false);
-        if (control.onDropFile != nullptr) {
-            new TFileDrop(*edit, [this, event = control.onDropFile](const QString& path) {
-                Application().RunHandler([&] { event(form_, FromQString(path)); });
-            });
-            dropTargets_.emplace_back(edit);
-        }
+        BindDrop(control.onDropFile, *edit);
         hasTextField_ = true;
-        components_.push_back(std::make_unique<TQtEdit>(control.name, *edit));
+        component = &form_.Add(std::make_unique<TQtEdit>(control.name, *edit));
         widget = edit;
         break;
     }
@@ -148,7 +132,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
         button->setAutoDefault(true);
         button->setDefault(false);
         Bind(control.onClick, *button, &QPushButton::clicked);
-        components_.push_back(std::make_unique<TQtButton>(control.name, *button));
+        component = &form_.Add(std::make_unique<TQtButton>(control.name, *button));
         widget = button;
         break;
     }
@@ -157,7 +141,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
         button->setText(text);
         button->setFocusPolicy(Qt::NoFocus);
         Bind(control.onClick, *button, &QToolButton::clicked);
-        components_.push_back(std::make_unique<TQtButton>(control.name, *button));
+        component = &form_.Add(std::make_unique<TQtButton>(control.name, *button));
         widget = button;
         break;
     }
@@ -168,7 +152,7 @@ void TNativeForm::AddControl(const TControlDescription& control)
     }
     widget->setObjectName(name);
     widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height);
-    controls_.emplace_back(widget, static_cast<TControl*>(components_.back().get()));
+    controls_.emplace_back(widget, static_cast<TControl*>(component));
 }
 
 void TNativeForm::AddMenuItem(const TMenuItemDescription& item)
@@ -186,12 +170,12 @@ void TNativeForm::AddMenuItem(const TMenuItemDescription& item)
         action->setObjectName(QString::fromUtf8(item.name));
         Bind(item.onClick, *action, &QAction::triggered);
     }
-    components_.push_back(std::make_unique<TQtMenuItem>(item.name, *action));
+    form_.Add(std::make_unique<TQtMenuItem>(item.name, *action));
 }
 
 void TNativeForm::AddDialog(const TFileDialogDescription& description)
 {
-    components_.push_back(std::make_unique<TQtFileDialog>(*window_, description));
+    form_.Add(std::make_unique<TQtFileDialog>(*window_, description));
 }
 
 void TNativeForm::Bind(TNotifyEvent event, auto& sender, auto signal)
@@ -201,13 +185,14 @@ void TNativeForm::Bind(TNotifyEvent event, auto& sender, auto signal)
     QObject::connect(&sender, signal, window_.get(), [this, event] { Application().RunHandler([this, event] { event(form_); }); });
 }
 
-TComponent* TNativeForm::Find(std::string_view name) const
+void TNativeForm::BindDrop(TDropFileEvent event, QWidget& target)
 {
-    for (const auto& component : components_) {
-        if (component->Name() == name)
-            return component.get();
-    }
-    return nullptr;
+    if (event == nullptr)
+        return;
+    new TFileDrop(target, [this, event](const QString& path) {
+        Application().RunHandler([&] { event(form_, FromQString(path)); });
+    });
+    dropTargets_.emplace_back(&target);
 }
 
 TControl* TNativeForm::ControlOf(const QWidget* widget) const
@@ -290,8 +275,8 @@ void TNativeForm::Centre()
 {
     if (description_.position == TPosition::OwnerFormCenter && owner_ != nullptr)
         CentreOn(*window_, owner_->Native().Window().frameGeometry().center());
-    else if (const QScreen* screen = window_->screen())
-        CentreOn(*window_, screen->availableGeometry().center());
+    else
+        CentreOnScreen(*window_);
 }
 
 bool TNativeForm::PressAccessKey(const QString& letter)

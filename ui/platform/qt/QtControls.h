@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Controls.h"
+#include "../Dialogs.h"
 
 class QAction;
 class QFileDialog;
@@ -28,8 +29,6 @@ public:
     void SetText(const std::string& text) override;
     bool ReadOnly() const override;
     void SetReadOnly(bool readOnly) override;
-
-    QLineEdit& Widget() const { return edit_; }
 
 private:
     QLineEdit& edit_;

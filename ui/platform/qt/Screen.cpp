@@ -1,8 +1,9 @@
 #include "Screen.h"
 
+#include "NativeForm.h"
+
 #include <QApplication>
 #include <QCursor>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -19,12 +20,6 @@ namespace {
 // Every widget the hourglass covers, with the pointer of its own to give back
 // (an edit box has its text pointer), or none when it had none.
 std::vector<std::pair<QPointer<QWidget>, std::optional<QCursor>>> covered;
-
-QWidget& ClientArea(QWidget& window)
-{
-    auto* main = qobject_cast<QMainWindow*>(&window);
-    return main != nullptr && main->centralWidget() != nullptr ? *main->centralWidget() : window;
-}
 
 // On Wayland Qt 6.4 animates the theme's hourglass itself, and now and then
 // ends the program doing so (in a cursor frame callback, while a run shows
@@ -54,7 +49,7 @@ void CoverClientAreas()
 {
     const QCursor hourGlass = HourGlass();
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        QWidget& client = ClientArea(*window);
+        QWidget& client = ClientAreaOf(*window);
         Cover(client, hourGlass);
         // A widget with a pointer of its own would show it through the hourglass.
         for (QWidget* child : client.findChildren<QWidget*>()) {

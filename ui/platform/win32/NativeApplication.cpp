@@ -62,10 +62,12 @@ std::string TNativeApplication::ExecutableFileName() const
 
 int TNativeApplication::Run(TForm& mainForm)
 {
-    ::ShowWindow(mainForm.Native().Handle(), SW_SHOWNORMAL);
+    mainWindow_ = mainForm.Native().Handle();
+    ::ShowWindow(mainWindow_, SW_SHOWNORMAL);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
+    mainWindow_ = nullptr;
     return static_cast<int>(message.wParam);
 }
 
@@ -98,13 +100,13 @@ void TNativeApplication::ProcessMessages()
         Dispatch(message);
 }
 
-void TNativeApplication::Quit(TForm* mainForm)
+void TNativeApplication::Quit()
 {
-    if (mainForm != nullptr)
-        ::PostMessageW(mainForm->Native().Handle(), WM_CLOSE, 0, 0);
+    if (mainWindow_ != nullptr)
+        ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
 }
 
-void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm*)
+void TNativeApplication::ShowBox(TBoxKind kind, const std::string& caption, const std::string& text)
 {
     ShowMessageBox(Utf16(caption), Utf16(text), kind == TBoxKind::Error ? MB_ICONERROR : MB_ICONINFORMATION);
 }

@@ -6,8 +6,6 @@
 
 #include <string>
 
-class TForm;
-
 // Win32's part of the application: the common controls, and the dispatch of
 // the thread's messages.
 class TNativeApplication final {
@@ -18,10 +16,15 @@ public:
     std::string ExecutableFileName() const;
     int Run(TForm& mainForm);
     void ProcessMessages();
-    void Quit(TForm* mainForm);
-    void ShowBox(TBoxKind kind, const std::string& caption, const std::string& text, TForm* owner);
+    // Ends the loop Run() is in.
+    void Quit();
+    // A modal box with one OK button, owned by the main form while Run() shows it.
+    void ShowBox(TBoxKind kind, const std::string& caption, const std::string& text);
 
     // Tab, Enter, the space bar and access keys as in a dialog, in whichever
     // of the program's forms has the message.
     static void Dispatch(MSG& message);
+
+private:
+    HWND mainWindow_ = nullptr;
 };

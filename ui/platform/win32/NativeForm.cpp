@@ -13,7 +13,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -24,11 +23,6 @@ constexpr int FirstControlId = 101;
 constexpr int FirstMenuItemId = 201;
 // A call Queue() holds, to be run as the loop dispatches this.
 constexpr UINT WM_QUEUEDCALL = WM_APP;
-
-int Scaled(int value, double ratio)
-{
-    return static_cast<int>(std::lround(value * ratio));
-}
 
 std::runtime_error CannotOpen()
 {
@@ -133,8 +127,8 @@ TNativeForm::TNativeForm(TForm& form, const TFormDescription& description, TForm
         AddControl(index);
     PlaceLabelsBeforeTheirFields();
     for (std::size_t index = 0; index < description.menu.size(); ++index)
-        components_.push_back(std::make_unique<TWin32MenuItem>(description.menu[index].name, Handle(),
-                                                               FirstMenuItemId + static_cast<UINT>(index)));
+        form.Add(std::make_unique<TWin32MenuItem>(description.menu[index].name, Handle(),
+                                                  FirstMenuItemId + static_cast<UINT>(index)));
     for (const TFileDialogDescription& dialog : description.dialogs)
         AddDialog(dialog);
     SetAcceptDrops(true);
@@ -204,22 +198,23 @@ void TNativeForm::AddControl(std::size_t index)
                                          ::GetModuleHandleW(nullptr), nullptr);
     if (child == nullptr)
         throw CannotOpen();
+    TComponent* component = nullptr;
     switch (control.kind) {
     case TControlKind::Label:
-        components_.push_back(std::make_unique<TWin32Label>(control.name, child));
+        component = &form_.Add(std::make_unique<TWin32Label>(control.name, child));
         break;
     case TControlKind::Edit:
         ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);
-        components_.push_back(std::make_unique<TWin32Edit>(control.name, child));
+        component = &form_.Add(std::make_unique<TWin32Edit>(control.name, child));
         break;
     case TControlKind::SpeedButton:
         ::SetWindowSubclass(child, SpeedButtonProcedure, 0, 0);
         [[fallthrough]];
     case TControlKind::Button:
-        components_.push_back(std::make_unique<TWin32Button>(control.name, child));
+        component = &form_.Add(std::make_unique<TWin32Button>(control.name, child));
         break;
     }
-    children_.push_back({child, control, static_cast<TControl&>(*components_.back())});
+    children_.push_back({child, control, static_cast<TControl&>(*component)});
 }
 
 void TNativeForm::AddDialog(const TFileDialogDescription& dialog)
@@ -228,8 +223,8 @@ void TNativeForm::AddDialog(const TFileDialogDescription& dialog)
     std::wstring filter;
     for (const TFileType& type : FileTypes(dialog.filter))
         filter.append(Utf16(type.label)).append(1, L'\0').append(Utf16(type.patterns)).append(1, L'\0');
-    components_.push_back(std::make_unique<TWin32FileDialog>(dialog.name, Handle(), dialog.kind, Utf16(dialog.title),
-                                                             std::move(filter)));
+    form_.Add(std::make_unique<TWin32FileDialog>(dialog.name, Handle(), dialog.kind, Utf16(dialog.title),
+                                                 std::move(filter)));
 }
 
 void TNativeForm::PlaceLabelsBeforeTheirFields()
@@ -307,15 +302,6 @@ TNativeForm* TNativeForm::FromHandle(HWND window)
     if (::GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TNativeForm::Procedure))
         return nullptr;
     return reinterpret_cast<TNativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-TComponent* TNativeForm::Find(std::string_view name) const
-{
-    for (const auto& component : components_) {
-        if (component->Name() == name)
-            return component.get();
-    }
-    return nullptr;
 }
 
 const TNativeForm::TChild* TNativeForm::ChildOf(HWND window) const

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class TComponent;
 class TControl;
 class TForm;
 
@@ -39,7 +38,6 @@ public:
     static TNativeForm* FromHandle(HWND window);
     TForm& Form() const { return form_; }
 
-    TComponent* Find(std::string_view name) const;
     std::string Caption() const;
     void Close();
     // The control that has the focus, or had it when the form was last active.
@@ -93,7 +91,6 @@ private:
     TForm* owner_;
     DWORD style_;
     DWORD exStyle_;
-    std::vector<std::unique_ptr<TComponent>> components_;
     std::vector<TChild> children_;
     std::vector<TFont> fonts_;
     std::deque<std::function<void()>> queued_;

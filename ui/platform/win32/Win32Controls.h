@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Controls.h"
+#include "../Dialogs.h"
 
 #include <windows.h>
 

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
@@ -27,17 +26,10 @@
 // buttons tell a screen reader, and names Qt cannot show.
 namespace {
 
-class QtMainWindow : public WindowTest {
+class QtMainWindow : public MainWindow {
 protected:
-    QtMainWindow() { ShowForm(form); }
-
     QWidget& Window() const { return form.Native().Window(); }
     QWidget& Child(const char* name) const { return *Window().findChild<QWidget*>(name); }
-
-    TfrmMain form;
-    TEdit& edtSource = form.FindComponent<TEdit>("edtSource");
-    TEdit& edtDest = form.FindComponent<TEdit>("edtDest");
-    TButton& btnGo = form.FindComponent<TButton>("btnGo");
 };
 
 struct TQtBox {

@@ -164,13 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {105, {80, 120, 75, 25}, TControlAt::Fixed}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class Win32MainWindow : public WindowTest {
+class Win32MainWindow : public MainWindow {
 protected:
-    Win32MainWindow() { ShowForm(form); }
     ~Win32MainWindow() override { TScreen::SetCursor(crDefault); }
-
-    TfrmMain form;
-    TEdit& edtSource = form.FindComponent<TEdit>("edtSource");
 };
 
 // A field holds UTF-16: a lone surrogate, as a Windows name may hold, comes

@@ -33,4 +33,4 @@ wineserver -w
 wineserver -p
 "$PAIRVANE_WINE" cmd /c exit >>"$PAIRVANE_SHOTS/wine.log" 2>&1 || true
 
-PYTHONPATH=$here/../../e2e:$here /usr/bin/python3 -u "$here/../../e2e/run.py" wine_driver -v "$@"
+PYTHONPATH=$here/..:$here /usr/bin/python3 -u "$here/../run.py" wine_driver -v "$@"
