@@ -257,10 +257,11 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     }
     // Listing is what a rename's or a removal's open is checked against; a folder that may not be listed is
     // left to the system's own rule.
+    const std::size_t separator = state.destination.find_last_of(L'\\');
     state.folder = OwnHandle(::CreateFileW(FolderOf(state.destination, separator).c_str(), FILE_LIST_DIRECTORY,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 
-    const std::wstring folder = state.destination.substr(0, state.destination.find_last_of(L'\\') + 1);
+    const std::wstring folder = state.destination.substr(0, separator + 1);
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const std::wstring name = folder + UniqueName();
         // Guarded before it exists, so that no moment leaves it unguarded.
