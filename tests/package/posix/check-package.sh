@@ -3,6 +3,7 @@
 # recommends, and what lintian says of it.
 set -euo pipefail
 build=$1
+build_type=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -30,8 +31,11 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -qw qt6-wayland <<<"$recommends" || { echo "the package does not recommend qt6-wayland: $recommends"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Homepage)" = https://pairvane.org/ ] || { echo "the package names no home page"; exit 1; }
 # No error or warning, and of the informational tags none about hardening:
-# the flags Debian builds its own packages with.
+# the flags Debian builds its own packages with, which a Release build has
+# (a Debug build, the sanitizers' one, has none of them).
 tags=$(lintian --info --display-info "$deb" 2>"$out/lintian.err") || { echo "lintian failed: $tags $(cat "$out/lintian.err")"; exit 1; }
-complaints=$(grep -E '^(E|W): |^I: [^ ]+ hardening-' <<<"$tags" || true)
+refused='^(E|W): '
+[ "$build_type" != Release ] || refused+='|^I: [^ ]+ hardening-'
+complaints=$(grep -E "$refused" <<<"$tags" || true)
 [ -z "$complaints" ] || { echo "lintian: $complaints"; exit 1; }
 echo "package complete: $depends; recommends $recommends"
