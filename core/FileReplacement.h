@@ -1,16 +1,11 @@
 #pragma once
 
 #include "Pump.h"
-#ifndef _WIN32
-#include "FileDescriptor.h"
-#include "TemporaryFile.h"
-#endif
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 // The new content of the file at path, written as it comes. A regular file (or
 // the target of a link to one) is only ever replaced by renaming a fully
@@ -51,41 +46,8 @@ private:
     // Commits many at once, each one's content made durable with the others'.
     friend class TGroupCommit;
 
-#ifdef _WIN32
-    // The handles and wide names live in the Windows source alone.
+    // The descriptors or handles, and what was found at the path, live in each system's sources.
     struct State;
     std::unique_ptr<State> state_;
     bool direct_ = false;
-#else
-    struct Folder {
-        FileDescriptor descriptor;
-        bool syncable;
-    };
-
-    void WriteToDevice(const std::uint8_t* data, std::size_t size);
-    // Commit in its steps: the content given what it keeps of the old file,
-    // which returns the descriptor that must then reach the disk; and, once it
-    // has, the rename. The folder is synced after that.
-    int Seal();
-    void Place();
-    // Whether the folder held is still the one the path leads to, and the
-    // file found there at the start is as it was.
-    bool StillInPlace() const;
-    // Runs a step that writes the new file: on its failure, the file's hidden
-    // name is removed, or the failure says where it stays.
-    template <typename Step>
-    void RemovingOnFailure(Step step);
-
-    std::string path_;
-    TPump& pump_;
-    Folder folder_;
-    std::string name_;
-    bool exists_ = false;
-    bool direct_ = false;
-    // The file to be replaced, held so that what is checked and kept is that file and not what a name leads to later.
-    FileDescriptor old_;
-    struct stat existing_ {};
-    FileDescriptor device_;
-    std::unique_ptr<TTemporaryFile> temporary_;
-#endif
 };

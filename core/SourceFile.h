@@ -1,16 +1,10 @@
 #pragma once
 
 #include "Pump.h"
-#ifdef _WIN32
-#include "win32/Handle.h"
-#else
-#include "FileDescriptor.h"
-
-#include <sys/stat.h>
-#endif
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A file opened to be read through once, from its first byte to its end. Only
@@ -20,6 +14,9 @@
 class TSourceFile {
 public:
     explicit TSourceFile(const std::string& path);
+    ~TSourceFile();
+    TSourceFile(const TSourceFile&) = delete;
+    TSourceFile& operator=(const TSourceFile&) = delete;
 
     // Fills the buffer, or as much of it as is left: a count below size means
     // the end. A file that ends before the length it had when opened, or that
@@ -36,18 +33,9 @@ public:
     std::size_t DataAhead(std::size_t size) const noexcept;
 
 private:
-#ifdef _WIN32
-    // Let go once the end is reached, so that a conversion in place can rename over it.
-    THandle file_;
-#else
-    // A writer is not kept out: a change is found, by the size and time it left, when the end is reached.
-    void CheckUnchanged() const;
-
-    FileDescriptor file_;
-    struct stat opened_ {};
-    // Only a plain file's changes can be told; a block device's and a kernel-made one's cannot.
-    bool watched_ = false;
-#endif
+    // The file as each system holds it lives in its own sources.
+    struct State;
+    std::unique_ptr<State> state_;
     std::int64_t length_ = 0;
     std::int64_t read_ = 0;
     // Where data starts after a hole, and where it ends in the next one (found

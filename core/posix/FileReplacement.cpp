@@ -1,4 +1,4 @@
-#include "FileReplacement.h"
+#include "FileReplacementState.h"
 
 #include "CloseWhilePumping.h"
 #include "ExtendedAttributes.h"
@@ -33,57 +33,57 @@ void KeepMetadata(int old, const struct stat& info, TTemporaryFile& temporary)
 }
 
 TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
-    : path_(path)
-    , pump_(pump)
-    , folder_{FileDescriptor(-1), false}
-    , old_(-1)
-    , device_(-1)
+    : state_(std::make_unique<State>(path, pump))
 {
+    State& s = *state_;
     TDestination destination = ResolveDestination(path);
-    name_ = destination.name;
+    s.name_ = destination.name;
     // The held folder is only a place; syncing it takes one opened for reading, which a folder that may be
     // entered but not listed refuses: it still takes new files.
     FileDescriptor readable(::openat(destination.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    folder_ = readable ? Folder{std::move(readable), true} : Folder{std::move(destination.folder), false};
-    const int at = folder_.descriptor.get();
+    s.folder_ = readable ? State::Folder{std::move(readable), true}
+                         : State::Folder{std::move(destination.folder), false};
+    const int at = s.folder_.descriptor.get();
 
-    exists_ = static_cast<bool>(destination.existing);
-    existing_ = destination.info;
+    s.exists_ = static_cast<bool>(destination.existing);
+    s.existing_ = destination.info;
     // Renaming over a device or a pipe would put a plain file in its place.
     // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
-    if (exists_ && !S_ISREG(existing_.st_mode)) {
+    if (s.exists_ && !S_ISREG(s.existing_.st_mode)) {
         const int follow = destination.throughProc ? 0 : O_NOFOLLOW;
-        device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
-        if (!device_ && errno == ENXIO && S_ISFIFO(existing_.st_mode))
+        s.device_ =
+            FileDescriptor(::openat(at, s.name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+        if (!s.device_ && errno == ENXIO && S_ISFIFO(s.existing_.st_mode))
             throw EFCreateError(path, std::string("No program is reading the pipe"));
-        if (!device_)
+        if (!s.device_)
             throw EFCreateError(path, errno);
         // Another user may have swapped the name since it was looked at; nothing is written then.
         struct stat opened {};
-        if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
+        if (::fstat(s.device_.get(), &opened) != 0 || !SameFile(opened, s.existing_))
             throw EFCreateError(path, std::string(DestinationChanged));
         direct_ = true;
         return;
     }
-    old_ = std::move(destination.existing);
+    s.old_ = std::move(destination.existing);
     // A rename needs only the folder's permission; the file's own must be asked for.
-    if (exists_ && ::faccessat(old_.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
+    if (s.exists_ && ::faccessat(s.old_.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
         throw EFCreateError(path, errno);
-    temporary_ = std::make_unique<TTemporaryFile>(at, path);
+    s.temporary_ = std::make_unique<TTemporaryFile>(at, path);
 }
 
 TFileReplacement::~TFileReplacement() = default;
 
 void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (temporary_)
-        RemovingOnFailure([&] { WriteFully(temporary_->File().get(), data, size); });
+    State& s = *state_;
+    if (s.temporary_)
+        s.RemovingOnFailure([&] { WriteFully(s.temporary_->File().get(), data, size); });
     else
-        WriteToDevice(data, size);
+        s.WriteToDevice(data, size);
 }
 
 template <typename Step>
-void TFileReplacement::RemovingOnFailure(Step step)
+void TFileReplacement::State::RemovingOnFailure(Step step)
 {
     try {
         step();
@@ -102,7 +102,7 @@ void TFileReplacement::RemovingOnFailure(Step step)
 
 // A full pipe, or a terminal held by flow control, takes nothing for a while:
 // the wait is in slices, so that a window stays live and may give it up.
-void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
+void TFileReplacement::State::WriteToDevice(const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t put = ::write(device_.get(), data, size);
@@ -128,24 +128,25 @@ void TFileReplacement::WriteToDevice(const std::uint8_t* data, std::size_t size)
 
 void TFileReplacement::Commit()
 {
-    if (!temporary_) {
+    State& s = *state_;
+    if (!s.temporary_) {
         // A block device reports a failed write back only here.
-        SyncFully(device_.get());
-        if (!device_.Close())
+        SyncFully(s.device_.get());
+        if (!s.device_.Close())
             throw EWriteError(errno);
         return;
     }
-    RemovingOnFailure([this] {
-        SyncFully(Seal());
-        Place();
+    s.RemovingOnFailure([&s] {
+        SyncFully(s.Seal());
+        s.Place();
     });
-    if (folder_.syncable)
-        SyncFully(folder_.descriptor.get());
+    if (s.folder_.syncable)
+        SyncFully(s.folder_.descriptor.get());
     // Held past the rename, so that the old content is freed only when this lets go of it.
-    CloseWhilePumping(std::move(old_), pump_);
+    CloseWhilePumping(std::move(s.old_), s.pump_);
 }
 
-int TFileReplacement::Seal()
+int TFileReplacement::State::Seal()
 {
     if (exists_)
         KeepMetadata(old_.get(), existing_, *temporary_);
@@ -154,7 +155,7 @@ int TFileReplacement::Seal()
     return temporary_->File().get();
 }
 
-void TFileReplacement::Place()
+void TFileReplacement::State::Place()
 {
     // The rename replaces whatever has the name: it must still be the file whose rights and metadata were
     // taken, as it was, or nothing, which there is nothing of to keep.
@@ -171,7 +172,7 @@ void TFileReplacement::Place()
 // Written into, the old file is another program's work, to be kept; and a
 // folder moved away, another put in its place, would take the file elsewhere
 // than the path the user gave.
-bool TFileReplacement::StillInPlace() const
+bool TFileReplacement::State::StillInPlace() const
 {
     struct stat held {};
     if (exists_ && (::fstat(old_.get(), &held) != 0 || !SameContentMarks(held, existing_)))

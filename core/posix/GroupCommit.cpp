@@ -1,5 +1,6 @@
 #include "GroupCommit.h"
 
+#include "FileReplacementState.h"
 #include "StreamErrors.h"
 
 #include <cerrno>
@@ -80,15 +81,15 @@ std::vector<std::exception_ptr> TGroupCommit::Commit(const std::vector<TFileRepl
         if (files[i]->WritesDirectly())
             Try(failures[i], [&] { files[i]->Commit(); });
         else
-            Try(failures[i], [&] { contents[i] = files[i]->Seal(); });
+            Try(failures[i], [&] { contents[i] = files[i]->state_->Seal(); });
     }
     MakeDurable(contents, failures);
     std::vector<struct stat> folders(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (contents[i] < 0)
             continue;
-        Try(failures[i], [&] { files[i]->Place(); });
-        folders[i] = StatOf(files[i]->folder_.descriptor.get());
+        Try(failures[i], [&] { files[i]->state_->Place(); });
+        folders[i] = StatOf(files[i]->state_->folder_.descriptor.get());
     }
     // Each folder once, after every name given in it.
     std::vector<bool> done(files.size(), false);
@@ -96,8 +97,8 @@ std::vector<std::exception_ptr> TGroupCommit::Commit(const std::vector<TFileRepl
         if (contents[i] < 0 || failures[i] || done[i])
             continue;
         std::exception_ptr folderFailure;
-        if (files[i]->folder_.syncable)
-            Try(folderFailure, [&] { SyncFully(files[i]->folder_.descriptor.get()); });
+        if (files[i]->state_->folder_.syncable)
+            Try(folderFailure, [&] { SyncFully(files[i]->state_->folder_.descriptor.get()); });
         for (std::size_t j = i; j < files.size(); ++j) {
             if (contents[j] < 0 || failures[j] || done[j] || !SameFile(folders[j], folders[i]))
                 continue;
@@ -110,5 +111,5 @@ std::vector<std::exception_ptr> TGroupCommit::Commit(const std::vector<TFileRepl
 
 bool TFileReplacement::WaitsUnnamed() const noexcept
 {
-    return temporary_ && temporary_->Unnamed();
+    return state_->temporary_ && state_->temporary_->Unnamed();
 }

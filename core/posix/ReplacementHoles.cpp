@@ -1,4 +1,4 @@
-#include "FileReplacement.h"
+#include "FileReplacementState.h"
 
 #include "StreamErrors.h"
 
@@ -15,12 +15,13 @@ const std::uint8_t Zeros[ZerosSize] = {};
 // A device or pipe has no holes: it is given the zeros.
 void TFileReplacement::Skip(std::int64_t size)
 {
-    if (!temporary_) {
+    State& s = *state_;
+    if (!s.temporary_) {
         for (; size > 0; size -= static_cast<std::int64_t>(ZerosSize))
-            WriteToDevice(Zeros, static_cast<std::size_t>(std::min<std::int64_t>(size, ZerosSize)));
+            s.WriteToDevice(Zeros, static_cast<std::size_t>(std::min<std::int64_t>(size, ZerosSize)));
         return;
     }
-    const int file = temporary_->File().get();
+    const int file = s.temporary_->File().get();
     const off_t end = ::lseek(file, size, SEEK_CUR);
     if (end < 0 || ::ftruncate(file, end) != 0)
         throw EWriteError();

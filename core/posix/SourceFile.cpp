@@ -1,4 +1,4 @@
-#include "SourceFile.h"
+#include "SourceFileState.h"
 
 #include "StreamErrors.h"
 
@@ -34,9 +34,11 @@ bool MadeAsRead(int file)
 
 TSourceFile::TSourceFile(const std::string& path)
     // Without O_NONBLOCK a pipe with no writer would hold the program at open for good.
-    : file_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    : state_(
+          std::make_unique<State>(FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))))
 {
-    if (!file_) {
+    State& s = *state_;
+    if (!s.file_) {
         const int error = errno;
         struct stat info {};
         // A socket cannot be opened at all; say what it is rather than ENXIO's words.
@@ -45,40 +47,45 @@ TSourceFile::TSourceFile(const std::string& path)
         throw EFOpenError(path, error);
     }
     struct stat info {};
-    if (::fstat(file_.get(), &info) != 0)
+    if (::fstat(s.file_.get(), &info) != 0)
         throw EFOpenError(path, errno);
     if (S_ISREG(info.st_mode)) {
         // Read to its end, whatever length it reports.
-        if (MadeAsRead(file_.get()))
+        if (MadeAsRead(s.file_.get()))
             return;
-        watched_ = true;
+        s.watched_ = true;
         // Only a file that holds less room than its length can have holes: others are not asked.
         dataEnd_ = std::int64_t{info.st_blocks} * 512 < info.st_size ? 0 : NoHole;
-        opened_ = info;
+        s.opened_ = info;
         length_ = info.st_size;
         return;
     }
     if (!S_ISBLK(info.st_mode))
         throw EFOpenError(path, NotAFileReason(info.st_mode));
     // A block device's length is where its end is.
-    const off_t end = ::lseek(file_.get(), 0, SEEK_END);
-    if (end < 0 || ::lseek(file_.get(), 0, SEEK_SET) != 0)
+    const off_t end = ::lseek(s.file_.get(), 0, SEEK_END);
+    if (end < 0 || ::lseek(s.file_.get(), 0, SEEK_SET) != 0)
         throw EFOpenError(path, errno);
     length_ = end;
 }
+
+TSourceFile::~TSourceFile() = default;
 
 std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
 {
     std::size_t got = 0;
     while (got < size) {
-        const std::size_t more = ReadSome(file_.get(), buffer + got, size - got);
+        const std::size_t more = ReadSome(state_->file_.get(), buffer + got, size - got);
         if (more == 0)
             break;
         got += more;
     }
     read_ += static_cast<std::int64_t>(got);
-    if (got < size)
-        CheckUnchanged();
+    if (got < size) {
+        state_->CheckUnchanged();
+        if (read_ < length_)
+            throw EReadError();
+    }
     return got;
 }
 
@@ -86,12 +93,10 @@ std::size_t TSourceFile::Read(std::uint8_t* buffer, std::size_t size)
 // themselves (inotify) would also tell one made in the same tick of the clock
 // as the last before the start, but letting go of a watch costs milliseconds:
 // a sixth of a 16 MiB conversion.
-void TSourceFile::CheckUnchanged() const
+void TSourceFile::State::CheckUnchanged() const
 {
     struct stat now {};
     if (watched_
         && (::fstat(file_.get(), &now) != 0 || !SameContentMarks(now, opened_)))
         throw EReadError("the source changed while it was read");
-    if (read_ < length_)
-        throw EReadError();
 }

@@ -1,4 +1,4 @@
-#include "SourceFile.h"
+#include "SourceFileState.h"
 
 #include "StreamErrors.h"
 
@@ -9,7 +9,7 @@ std::int64_t TSourceFile::SkipHole()
 {
     if (read_ < dataEnd_)
         return 0;
-    const int file = file_.get();
+    const int file = state_->file_.get();
     off_t data = ::lseek(file, read_, SEEK_DATA);
     if (data < 0) {
         // ENXIO: a hole to the end. Anything else: the file system tells no holes, all is data.

@@ -1,4 +1,4 @@
-#include "SourceFile.h"
+#include "SourceFileState.h"
 
 #include "StreamErrors.h"
 
@@ -11,8 +11,9 @@ std::int64_t TSourceFile::SkipHole()
 {
     if (read_ < dataEnd_)
         return 0;
+    THandle& file = state_->file_;
     // At the end, the file let go of: nothing more to skip, and what is read next is the end.
-    if (!file_ || read_ >= length_) {
+    if (!file || read_ >= length_) {
         dataEnd_ = NoHole;
         return 0;
     }
@@ -22,7 +23,7 @@ std::int64_t TSourceFile::SkipHole()
     // The first range is enough: the next is asked for when reading reaches its end.
     FILE_ALLOCATED_RANGE_BUFFER found {};
     DWORD returned = 0;
-    if (!::DeviceIoControl(file_.get(), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &found, sizeof found, &returned, nullptr)
+    if (!::DeviceIoControl(file.get(), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &found, sizeof found, &returned, nullptr)
         && ::GetLastError() != ERROR_MORE_DATA) {
         dataEnd_ = NoHole;
         return 0;
@@ -32,7 +33,7 @@ std::int64_t TSourceFile::SkipHole()
     DataEndsAt(data, any ? found.FileOffset.QuadPart + found.Length.QuadPart : -1);
     LARGE_INTEGER at {};
     at.QuadPart = data;
-    if (!::SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN))
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN))
         throw EReadError();
     const std::int64_t skipped = data - read_;
     read_ = data;
