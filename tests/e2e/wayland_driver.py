@@ -38,6 +38,7 @@ DARK = 96
 # How much of two outlines must be the same for one picture: a blended edge
 # pixel may fall either side of DARK.
 ALIKE = 0.85
+# How far, in pixels, sway may draw a picture off the place it was given.
 SHIFT = 2
 
 
@@ -60,8 +61,8 @@ def ppm(data):
 
 def outline_alike(one, other):
     """Whether two pointers' pictures (Driver.pointer_picture) have the same
-    outline where both backgrounds let it be seen, as placed within a pixel
-    or two: sway may draw a picture a pixel off the place it was given."""
+    outline where both backgrounds let it be seen, within SHIFT of each
+    other."""
     def alike(dx, dy):
         moved = {(x + dx, y + dy) for x, y in other[0]}, {(x + dx, y + dy) for x, y in other[1]}
         hidden = one[1] | moved[1]
