@@ -29,6 +29,17 @@ MODIFIERS = {"ctrl": "ctrl", "alt": "alt", "shift": "shift", "super": "logo"}
 FIRST = ("-k", "Shift_L")
 # Long enough for a check made while a key is down.
 HOLD_MS = 2000
+# How far from its hot spot a pointer's picture is looked for, in sway's
+# units: more than a cursor theme's pictures reach.
+REACH = 40
+# A pointer is told by its dark outline, which shows the same over any of
+# the windows' light backgrounds, where its lighter and blended pixels do not.
+DARK = 96
+# How much of two outlines must be the same for one picture: a blended edge
+# pixel may fall either side of DARK.
+ALIKE = 0.85
+# How far, in pixels, sway may draw a picture off the place it was given.
+SHIFT = 2
 
 
 def tool(*command):
@@ -37,6 +48,28 @@ def tool(*command):
 
 def swaymsg(*arguments):
     return json.loads(tool("swaymsg", "-r", *arguments))
+
+
+def ppm(data):
+    """The pixels of grim's binary PPM, by row, as (red, green, blue)."""
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    assert magic == b"P6", magic
+    width, height = int(width), int(height)
+    return [[tuple(pixels[3 * (row * width + column):3 * (row * width + column) + 3]) for column in range(width)]
+            for row in range(height)]
+
+
+def outline_alike(one, other):
+    """Whether two pointers' pictures (Driver.pointer_picture) have the same
+    outline where both backgrounds let it be seen, within SHIFT of each
+    other."""
+    def alike(dx, dy):
+        moved = {(x + dx, y + dy) for x, y in other[0]}, {(x + dx, y + dy) for x, y in other[1]}
+        hidden = one[1] | moved[1]
+        first, second = one[0] - hidden, moved[0] - hidden
+        return bool(first and second) and len(first & second) / len(first | second) >= ALIKE
+
+    return any(alike(dx, dy) for dx in range(-SHIFT, SHIFT + 1) for dy in range(-SHIFT, SHIFT + 1))
 
 
 def read(path):
@@ -102,6 +135,10 @@ class ProtocolLog:
     def popups(self):
         return len(self.objects()[1])
 
+    def pointers_given(self):
+        """How many times the program has given its pointer a picture."""
+        return len(re.findall(r"-> wl_pointer@\d+\.set_cursor\(", read(self.path)))
+
 
 class WaylandInput:
     """The input and screen half of the driver, in x_input.XInput's place:
@@ -110,6 +147,8 @@ class WaylandInput:
     def __init__(self):
         self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
         self.scale = 1
+        # The pointers' pictures, by the output's scale.
+        self.learnt = {}
 
     def set_scale(self, scale):
         """The output's scale, the desktop's setting that programs follow as
@@ -182,10 +221,42 @@ class WaylandInput:
     def screenshot(self, name):
         tool("grim", os.path.join(SHOTS, name + ".png"))
 
+    def pointer_picture(self, x, y):
+        """The picture the program gives the pointer at (x, y): the places,
+        from its hot spot, where a screenshot with the pointer there is dark
+        and one with the pointer away is not; and those where the background
+        itself is dark, on which no pointer can be seen. A headless output
+        draws its pointer into every screenshot, and sway keeps the picture it
+        had until the program gives its own, as it must on each entry."""
+        left, top = round(x / self.scale) - REACH, round(y / self.scale) - REACH
+        region = f"{left},{top} {2 * REACH}x{2 * REACH}"
+        # Away, on the desktop beside the windows, which sway centres.
+        self.move_to(0, 0)
+        under = self.grab(region)
+        given = self.log.pointers_given()
+        self.move_to(x, y)
+        wait_for("the program giving the pointer its picture", lambda: self.log.pointers_given() > given)
+        # Until sway has drawn what the program gave.
+        shown = [self.grab(region)]
+        wait_for("the pointer drawn", lambda: shown.append(self.grab(region)) or shown[-1] == shown[-2])
+        shown = shown[-1]
+        hot = round(REACH * self.scale)
+        dark, hidden = set(), set()
+        for row, (with_pointer, without) in enumerate(zip(shown, under)):
+            for column, (pixel, background) in enumerate(zip(with_pointer, without)):
+                if max(background) < DARK:
+                    hidden.add((column - hot, row - hot))
+                elif max(pixel) < DARK:
+                    dark.add((column - hot, row - hot))
+        return frozenset(dark), frozenset(hidden)
+
+    @staticmethod
+    def grab(region):
+        return ppm(subprocess.run(["grim", "-t", "ppm", "-g", region, "-"], check=True, capture_output=True, env=TOOLS).stdout)
+
 
 class Driver(WaylandInput, x_driver.Driver):
     unavailable = {
-        "pointer shape": "Qt sets its cursor's picture on its own pointer surface, which sway shows but tells no other client of",
         "theme cursors": "the hourglass on Wayland is a picture of the program's own, not the cursor theme's; "
                          "what the program asks for is read from its protocol log instead (wayland_window_test)",
         "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
@@ -204,7 +275,8 @@ class Driver(WaylandInput, x_driver.Driver):
                            QT_QPA_PLATFORM="wayland", QT_WAYLAND_CLIENT_BUFFER_INTEGRATION="shm",
                            WAYLAND_DEBUG="client")
         with open(self.log.path, "w") as log:
-            return subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
+            self.program = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
+        return self.program
 
     def extents(self, accessible):
         """Qt on Wayland knows no place of its windows: it gives places within
@@ -217,6 +289,44 @@ class Driver(WaylandInput, x_driver.Driver):
         x, y = wait_for(f"sway showing '{window.name}'",
                         lambda: self.views(accessible.get_process_id()).get(window.name))
         return tuple(round(place * self.scale) for place in (x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height))
+
+    def learn_pointers(self, *names):
+        """sway tells no client which picture a pointer shows, but grim's
+        screenshots show it. The arrow is learnt over the program's window, at
+        its corner, where no control is; the hourglass, a picture of the
+        program's own, where it is first waited for, as long as it is like
+        none learnt."""
+        # A pointer's picture is as large as the output's scale makes it.
+        pictures = self.learnt.setdefault(self.scale, {})
+        if "arrow" in names and "arrow" not in pictures:
+            x, y = next(iter(self.views(self.program.pid).values()))
+            spot = (x + 3) * self.scale, (y + 3) * self.scale
+            pictures["arrow"] = wait_for("the arrow over the window", lambda: self.seen_picture(*spot))
+
+    def seen_picture(self, x, y):
+        picture = self.pointer_picture(x, y)
+        return picture if picture[0] else None
+
+    def wait_pointer(self, spot, name):
+        pictures, shown = self.learnt.setdefault(self.scale, {}), None
+
+        def showing():
+            nonlocal shown
+            shown = self.pointer_picture(*spot)
+            learnt = pictures.get(name)
+            if learnt is not None:
+                return outline_alike(learnt, shown)
+            if shown[0] and not any(outline_alike(other, shown) for other in pictures.values()):
+                pictures[name] = shown
+                return True
+            return False
+
+        try:
+            wait_for(f"the {name} pointer at {spot}", showing)
+        except AssertionError as failure:
+            seen = next((other for other, picture in pictures.items() if outline_alike(picture, shown)),
+                        "a pointer of another shape")
+            raise AssertionError(f"{failure}; it shows {seen}, {len(shown[0])} dark pixels") from None
 
     def pixel_ratio(self, window):
         return self.scale
