@@ -575,18 +575,6 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortReportingSource,
 
 namespace {
 
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path == nullptr ? "" : path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 struct ClosedStandardCase {
     const char* name;
     int closed;
