@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -484,20 +485,33 @@ TEST_F(SaveToDevice, PipeWithoutReaderFailsAtOnce)
 
 TEST_F(SaveToDevice, PipeWithReaderGetsEveryByte)
 {
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
     // More than a pipe holds, so the writer must wait for the reader rather than give up.
     const Bytes content = Pattern(1 << 20);
+    // The reader's end is open before the save begins, as a shell's pipeline has it.
+    const FileDescriptor readEnd(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(readEnd) << std::strerror(errno);
     Bytes received;
-    std::thread reader([&] { received = ReadBytes(folder / "pipe"); });
-    std::string message;
-    // The reader may not have opened its end yet; the writer is told at once and tries again.
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        message = ErrorMessage([&] { Save(content, folder / "pipe"); });
-        if (message == "no error")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    std::thread reader([&] {
+        // Until a writer's first bytes: before any writer came, a read says the pipe ended.
+        pollfd waiting{readEnd.get(), POLLIN, 0};
+        while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {}
+        ::fcntl(readEnd.get(), F_SETFL, 0);
+        std::uint8_t chunk[65536];
+        for (ssize_t got; (got = ::read(readEnd.get(), chunk, sizeof chunk)) != 0;) {
+            if (got < 0 && errno != EINTR)
+                break;
+            if (got > 0)
+                received.insert(received.end(), chunk, chunk + got);
+        }
+    });
+
+    const std::string message = ErrorMessage([&] { Save(content, pipe); });
+    // A writer of the test's own, come and gone, ends the reader's wait should the save never have written.
+    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     reader.join();
+
     EXPECT_EQ(message, "no error");
     EXPECT_EQ(received, content);
 }

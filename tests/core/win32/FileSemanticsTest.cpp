@@ -241,30 +241,6 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DestinationRefusalTest,
         }}),
     [](const testing::TestParamInfo<DestinationCase>& info) { return std::string(info.param.name); });
 
-// A program that holds the destination only for a moment is waited for: the
-// hold ends well inside the tries, which last half a second.
-TEST(FileReplacement, BriefHoldIsRiddenOut)
-{
-    TempFolder folder;
-    WriteBytes(folder / "out.bin", Pattern(5));
-    const Bytes content = Pattern(100);
-    TFileReplacement destination(folder / "out.bin");
-    destination.Write(content.data(), content.size());
-    HANDLE held = Open(folder / "out.bin", GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::thread letGo([held] {
-        ::Sleep(100);
-        ::CloseHandle(held);
-    });
-
-    const std::string message = ErrorMessage([&] { destination.Commit(); });
-    letGo.join();
-
-    EXPECT_EQ(message, "no error");
-    EXPECT_EQ(ReadBytes(folder / "out.bin"), content);
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
-}
-
 // Another program changes the destination while the conversion runs: a name
 // left empty is simply written, there being no old file to protect; a file or
 // link put there meanwhile, and the old file written into, is another's work,
@@ -384,7 +360,7 @@ TEST(ConvertFile, PipeLetGoOfIsAWriteErrorThatSaysWhy)
 {
     TempFolder folder;
     WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
-    TestIdlePipe pipe(std::chrono::seconds(1));
+    TestIdlePipe pipe(TestIdlePipe::LetGo::OnceConnected);
 
     const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name()); });
 
@@ -469,6 +445,68 @@ private:
     const TImportHook move_{"MoveFileExW", reinterpret_cast<void*>(&Move)};
 };
 
+// Closes a handle on the destination once the core's first try to give the
+// new file its name has failed: a hold that ends between two tries, however
+// slowly the machine runs.
+class TLetGoAfterFirstMove {
+public:
+    explicit TLetGoAfterFirstMove(HANDLE held)
+    {
+        held_ = held;
+        errors_.clear();
+    }
+    ~TLetGoAfterFirstMove()
+    {
+        if (held_ != nullptr)
+            ::CloseHandle(held_);
+    }
+    TLetGoAfterFirstMove(const TLetGoAfterFirstMove&) = delete;
+    TLetGoAfterFirstMove& operator=(const TLetGoAfterFirstMove&) = delete;
+    // What each try of the move said, ERROR_SUCCESS for the one that moved.
+    const std::vector<DWORD>& Tries() const { return errors_; }
+
+private:
+    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags)
+    {
+        const BOOL moved = SystemFunction<decltype(::MoveFileExW)>("MoveFileExW")(from, to, flags);
+        const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
+        errors_.push_back(error);
+        if (held_ != nullptr)
+            ::CloseHandle(std::exchange(held_, nullptr));
+        ::SetLastError(error);
+        return moved;
+    }
+
+    static inline HANDLE held_;
+    static inline std::vector<DWORD> errors_;
+    const TImportHook move_{"MoveFileExW", reinterpret_cast<void*>(&Move)};
+};
+
+// A program that holds the destination only for a moment is waited for.
+TEST(FileReplacement, BriefHoldIsRiddenOut)
+{
+    TempFolder folder;
+    WriteBytes(folder / "out.bin", Pattern(5));
+    const Bytes content = Pattern(100);
+    TFileReplacement destination(folder / "out.bin");
+    destination.Write(content.data(), content.size());
+    HANDLE held = Open(folder / "out.bin", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
+    std::vector<DWORD> tries;
+    {
+        const TLetGoAfterFirstMove letGo(held);
+        message = ErrorMessage([&] { destination.Commit(); });
+        tries = letGo.Tries();
+    }
+
+    ASSERT_EQ(tries.size(), 2u) << "the hold was never met, or not ridden out at once";
+    EXPECT_NE(tries[0], static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), content);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.bin"});
+}
+
 class NewContentFlushTest : public testing::TestWithParam<bool> {};
 
 // A crash must find either the old file or the whole new one under the name:
@@ -524,12 +562,11 @@ TEST(ConvertFile, StalledPipeIsGivenUpWhenThePumpSays)
 {
     TempFolder folder;
     WriteBytes(folder / "in.rom", Pattern(4 * Chunk));
-    TestIdlePipe pipe(std::chrono::seconds(30));
+    TestIdlePipe pipe(TestIdlePipe::LetGo::Never);
     GivingUpPump pump;
 
     const std::string message = ErrorMessage([&] { ConvertFile(folder / "in.rom", pipe.Name(), pump); });
 
-    EXPECT_FALSE(pipe.Broken()) << "the write was not given up, but let go of by the reader";
     EXPECT_EQ(message, "Stream write error");
     EXPECT_EQ(pump.waits, 3);
 }

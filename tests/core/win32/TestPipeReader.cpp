@@ -85,13 +85,14 @@ void TestPipeReader::Finish()
     thread_.join();
 }
 
-TestIdlePipe::TestIdlePipe(std::chrono::seconds patience)
+TestIdlePipe::TestIdlePipe(LetGo letGo)
     : name_(UniquePipeName()),
       server_(OneInstance(name_))
 {
-    watchdog_ = std::thread([this, patience] {
-        std::unique_lock held(lock_);
-        if (ending_.wait_for(held, patience, [this] { return ended_; }))
+    if (letGo == LetGo::Never)
+        return;
+    watcher_ = std::thread([this] {
+        if (!::ConnectNamedPipe(server_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
             return;
         broken_ = true;
         ::DisconnectNamedPipe(server_);
@@ -100,17 +101,12 @@ TestIdlePipe::TestIdlePipe(std::chrono::seconds patience)
 
 TestIdlePipe::~TestIdlePipe()
 {
-    {
-        const std::lock_guard held(lock_);
-        ended_ = true;
+    if (watcher_.joinable()) {
+        // A writer that never came: the watcher is let out of its wait by a connection of our own.
+        const HANDLE client = ::CreateFileW(TestWide(name_).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client != INVALID_HANDLE_VALUE)
+            ::CloseHandle(client);
+        watcher_.join();
     }
-    ending_.notify_one();
-    watchdog_.join();
     ::CloseHandle(server_);
-}
-
-bool TestIdlePipe::Broken()
-{
-    const std::lock_guard held(lock_);
-    return broken_;
 }

@@ -2,10 +2,8 @@
 
 #include "TestFiles.h"
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,25 +43,24 @@ private:
 };
 
 // A named pipe of one instance whose reader takes the connection and never
-// reads. So that a writer that is never given up does not hold the test for
-// good, the reader lets go after patience, which fails the write; Broken()
-// tells that it had to.
+// reads, so that a writer waits on it. OnceConnected: the reader lets go as
+// soon as the writer is there, which fails the write however fast or slow
+// the machine is, and Broken() tells that it did. Never: only the writer's
+// own giving up ends the wait.
 class TestIdlePipe {
 public:
-    explicit TestIdlePipe(std::chrono::seconds patience);
+    enum class LetGo { OnceConnected, Never };
+    explicit TestIdlePipe(LetGo letGo);
     ~TestIdlePipe();
     TestIdlePipe(const TestIdlePipe&) = delete;
     TestIdlePipe& operator=(const TestIdlePipe&) = delete;
 
     const std::string& Name() const { return name_; }
-    bool Broken();
+    bool Broken() const { return broken_; }
 
 private:
     std::string name_;
     void* server_;
-    std::mutex lock_;
-    std::condition_variable ending_;
-    bool ended_ = false;
-    bool broken_ = false;
-    std::thread watchdog_;
+    std::atomic<bool> broken_ = false;
+    std::thread watcher_;
 };
