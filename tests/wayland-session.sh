@@ -48,6 +48,29 @@ CONFIG
   return 1
 }
 
+# start_weston FOLDER LOG: Weston on its headless backend, one output of
+# 1280x1024 drawn by pixman, with FOLDER as its runtime folder; its debug
+# protocol on, for the screenshots and the scene graph the tests read; never
+# idle, which with no input to wake it would blank the screen. Once its socket
+# is there, exports WAYLAND_DISPLAY (a full path), and weston holds its pid.
+start_weston() {
+  local folder=$1 log=$2
+  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+    weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --idle-time=0 \
+    --no-config --debug --socket=wayland-1 >"$log" 2>&1 &
+  weston=$!
+  for _ in $(seq 200); do
+    if [ -S "$folder/wayland-1" ]; then
+      export WAYLAND_DISPLAY=$folder/wayland-1
+      return 0
+    fi
+    kill -0 $weston 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "weston did not start; see $log" >&2
+  return 1
+}
+
 # run_scenarios RUN DRIVER [ARGUMENT...]: the scenarios (RUN, run.py) with
 # that driver on session and accessibility buses of their own; what they say
 # also in session.log beside the screenshots.

@@ -175,6 +175,7 @@ class Driver(WaylandInput, wayland_client.Driver):
         "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
         "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
                      "and what the program can say, which window a dialog belongs to, is checked instead",
+        "title bars": "sway draws the windows' title bars; the program draws none there",
     }
 
     def start(self, folder, arguments, dpi):
