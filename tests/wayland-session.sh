@@ -1,5 +1,17 @@
 # Sourced by the scripts and tests that give the window a Wayland compositor of its own.
 
+# session_folders: PAIRVANE_SHOTS made, without the logs of a run before; the
+# tests' own runtime folder and home, exported, and the compositor's in
+# $compositor; on exit every job ended and both folders taken away.
+session_folders() {
+  mkdir -p "$PAIRVANE_SHOTS"
+  rm -f "$PAIRVANE_SHOTS"/*.log
+  runtime=$(mktemp -d)
+  compositor=$(mktemp -d)
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$runtime" "$compositor"' EXIT
+  export XDG_RUNTIME_DIR=$runtime HOME=$runtime
+}
+
 # start_sway FOLDER LOG: sway on its headless backend, one output of 1280x1024,
 # with FOLDER as its runtime folder and config; once its sockets are there,
 # exports WAYLAND_DISPLAY (a full path) and SWAYSOCK, and sway holds its pid.
@@ -34,4 +46,43 @@ CONFIG
   done
   echo "sway did not start; see $log" >&2
   return 1
+}
+
+# start_weston FOLDER LOG: Weston on its headless backend, one output of
+# 1280x1024 drawn by pixman, with FOLDER as its runtime folder; its debug
+# protocol on, for the screenshots and the scene graph the tests read; never
+# idle, which with no input to wake it would blank the screen. Once its socket
+# is there, exports WAYLAND_DISPLAY (a full path), and weston holds its pid.
+start_weston() {
+  local folder=$1 log=$2
+  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+    weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --idle-time=0 \
+    --no-config --debug --socket=wayland-1 >"$log" 2>&1 &
+  weston=$!
+  for _ in $(seq 200); do
+    if [ -S "$folder/wayland-1" ]; then
+      export WAYLAND_DISPLAY=$folder/wayland-1
+      return 0
+    fi
+    kill -0 $weston 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "weston did not start; see $log" >&2
+  return 1
+}
+
+# run_scenarios RUN DRIVER [ARGUMENT...]: the scenarios (RUN, run.py) with
+# that driver on session and accessibility buses of their own; what they say
+# also in session.log beside the screenshots.
+run_scenarios() {
+  local run=$1 driver=$2
+  shift 2
+  dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$PAIRVANE_SHOTS/at-spi.log" &
+    status=0
+    /usr/bin/python3 -u -W ignore::DeprecationWarning "$0" "$1" -v "${@:2}" || status=$?
+    kill $(jobs -p) 2>/dev/null
+    wait
+    exit $status
+  ' "$run" "$driver" "$@" 2>&1 | tee "$PAIRVANE_SHOTS/session.log"
 }

@@ -5,10 +5,15 @@ controls are named as the scenarios know them ("source", "dest", "choose
 source", "choose dest", "go", "source label", "dest label", About's "ok").
 
   unavailable: {capability: why not here}; a scenario that needs one ("pointer
-    shape", "message icon", "scale", "frame close box", "file list") is
-    skipped with the reason; without "placement" (where windows go is not the
-    program's), a dialog is checked through owner(dialog) -> the title of the
-    window the compositor was told it belongs to, instead of its place
+    shape", "message icon", "scale", "frame close box", "file list", "input":
+    keys and clicks given as a user gives them) is skipped with the reason;
+    without "placement" (where windows go is not the program's), a dialog is
+    checked through owner(dialog) -> the title of the window the compositor
+    was told it belongs to, instead of its place; with "title bars" (drawn
+    by the program), title_bar(w) -> (room: the columns left between the
+    title's end and where the bar cuts it, none or fewer if cut; how many
+    boxes are drawn right of it), and "boxes as the forms ask" says whether
+    those are the forms' own
   held_destination(folder) -> a destination the program is given that takes
     nothing until let go, so that a run into it lasts as long as a scenario
     needs: .name as the program words it, .let_go(), then .received() -> the

@@ -11,16 +11,9 @@ export PAIRVANE_PROGRAM=$(realpath "$1") PAIRVANE_SHOTS=$(realpath -m "$2")
 export PAIRVANE_DRAG_SOURCE=$(realpath "$3")/drag-source
 pointer_helper=$(realpath "$3")/wayland-pointer
 shift 3
-mkdir -p "$PAIRVANE_SHOTS"
-rm -f "$PAIRVANE_SHOTS"/*.log
-
-# The tests' own runtime folder, and sway's.
-runtime=$(mktemp -d)
-compositor=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$runtime" "$compositor"' EXIT
-export XDG_RUNTIME_DIR=$runtime HOME=$runtime
 export PAIRVANE_WAYLAND_SESSION=$(cd "$here/.." && pwd)/wayland-session.sh
 source "$PAIRVANE_WAYLAND_SESSION"
+session_folders
 start_sway "$compositor" "$PAIRVANE_SHOTS/sway.log"
 
 # The headless seat has no input device: a virtual pointer, for sway's cursor
@@ -38,12 +31,4 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 
-# Not exec: the trap must still end the compositor when the suite is done.
-dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$PAIRVANE_SHOTS/at-spi.log" &
-  status=0
-  /usr/bin/python3 -u -W ignore::DeprecationWarning "$0" wayland_driver -v "$@" || status=$?
-  kill $(jobs -p) 2>/dev/null
-  wait
-  exit $status
-' "$here/run.py" "$@" 2>&1 | tee "$PAIRVANE_SHOTS/session.log"
+run_scenarios "$here/run.py" wayland_driver "$@"

@@ -107,25 +107,52 @@ class Session(unittest.TestCase):
         self.assertEqual(self.driver.windows(self.process), ["Pairvane"], "a box, dialog or popup outlived its use")
 
     def check_message(self, title, text, icon, shot=None):
-        """The message box read, then closed with Enter before anything is
-        said of it, so that one wrong box does not hold up the next case."""
+        """The message box read, then closed before anything is said of it,
+        so that one wrong box does not hold up the next case."""
         box, texts, buttons = self.driver.message(title)
         shown = (texts, buttons, self.driver.message_icon(box) if self.can("message icon") else icon)
         if shot:
             self.driver.screenshot(shot)
         placed = self.check_placed(box, (0, 0, *self.driver.screen_size()))
-        self.driver.key("Return")
-        self.driver.wait_gone(box)
+        titled = self.check_title_bar(box)
+        self.close(box)
         self.assertEqual(shown, ([text], ["OK"], icon))
         placed()
+        titled()
+
+    def close(self, dialog):
+        """A box or About closed with Enter, which it takes only if it kept
+        the keys; with AT-SPI alone, by its OK."""
+        if self.can("input"):
+            self.driver.key("Return")
+        else:
+            self.driver.push(self.driver.control(dialog, "ok"))
+        self.driver.wait_gone(dialog)
+
+    def check_title_bar(self, window):
+        """Where the program draws the title bars (Qt, on a compositor that
+        leaves them to it): the title whole, not run up to where the boxes
+        beside it cut it; and the boxes the forms ask for, a close box alone.
+        Measured now, said by the function returned."""
+        if not self.can("title bars"):
+            return lambda: None
+        name = self.driver.title(window)
+        room, boxes = self.driver.title_bar(window)
+
+        def said():
+            self.assertGreater(room, 0, f"the title '{name}' cut where the boxes beside it begin")
+            with self.subTest(title_bar_boxes=name):
+                if not self.can("boxes as the forms ask"):
+                    self.skipTest(f"no boxes as the forms ask here: {self.driver.unavailable['boxes as the forms ask']}")
+                self.assertEqual(boxes, 1, f"'{name}' shows {boxes} boxes beside its title, not a close box alone")
+        return said
 
     def check_placed(self, dialog, *over):
         """Where the program places its windows, the dialog centred over one
         of the rects; where the compositor does (Wayland), a modal dialog of
         the main window instead: the main window's, given to the compositor,
-        and a click and typing on the main window change nothing. For after
-        the dialog is closed with Enter, which it takes only if it kept the
-        keys."""
+        and, where input is given as a user gives it, a click and typing on
+        the main window change nothing. For after the dialog is closed."""
         if self.can("placement"):
             # The window manager may show the window where it likes for a
             # moment before it takes the place the program gave it.
@@ -136,6 +163,8 @@ class Session(unittest.TestCase):
                 failure = f"{self.driver.rect(dialog)} not centred over {over}"
             return lambda: self.assertIsNone(failure, failure)
         self.assertEqual(self.driver.owner(dialog), "Pairvane")
+        if not self.can("input"):
+            return lambda: None
         before = self.driver.text(self.source)
         self.driver.click(self.source)
         self.driver.type_text("typed")
@@ -175,9 +204,11 @@ class StartState:
                 self.assertTrue(x <= left < right <= x + width and y <= top < bottom <= y + height, f"{left, top} outside {client}")
         self.assert_only_main()
         self.driver.screenshot("main-%d-dpi" % self.dpi)
+        self.check_title_bar(self.main)()
 
 
 class AtStart(StartState, Session):
+    @requires("input")
     def test_tab_order_skips_the_choosers(self):
         self.wait_focus("source")
         for name, order in (("Tab", ["dest", "go", "source"]), ("shift+Tab", ["go", "dest", "source"])):
@@ -220,6 +251,7 @@ class StartedWithAMissingFile(Session):
         self.assertEqual(self.driver.text(self.dest), self.shown("game-OUT.bin"))
 
 
+@requires("input")
 class ChoosingFiles(Session):
     def choose_in_dialog(self, chooser, title, name):
         dialog = self.driver.open_dialog(chooser, title)
@@ -286,8 +318,9 @@ class Converting(Session):
         self.write("in.rom", data)
         self.write("out.bin", b"x" * 100_000)
         subprocess.run(["dd", "if=" + self.path("in.rom"), "of=" + self.path("expected.bin"), "conv=swab", "status=none"], check=True)
-        self.driver.type_into(self.source, self.shown("in.rom"))
-        self.driver.type_into(self.dest, self.shown("out.bin"))
+        fill = self.driver.type_into if self.can("input") else self.driver.set_text
+        fill(self.source, self.shown("in.rom"))
+        fill(self.dest, self.shown("out.bin"))
         self.driver.click(self.go)
         self.check_message("Information", "Done!", "information", shot="done")
         self.assertEqual(self.read("out.bin"), self.read("expected.bin"))
@@ -316,6 +349,7 @@ class Converting(Session):
                 self.driver.wait_active(self.main)
         self.assertEqual(sorted(os.listdir(self.folder)), ["in.rom", "sub"])
 
+    @requires("input")
     def test_enter_and_space_press_a_focused_go_only(self):
         for name in ("source", "dest"):
             with self.subTest(field=name):
@@ -367,6 +401,7 @@ class DuringALongRun(Session):
         return {name: self.driver.state(getattr(self, name.replace(" ", "_")))
                 for name in ("source", "dest", "choose source", "choose dest", "go")}
 
+    @requires("input")
     def test_controls_locked_typing_ignored_and_go_runs_once(self):
         locked = {"source": {"enabled": True, "editable": False}, "dest": {"enabled": True, "editable": False},
                   "choose source": {"enabled": False, "editable": None},
@@ -461,6 +496,7 @@ class DuringALongRun(Session):
             self.driver.window_manager_caught_up()
         self.close_during_run(request)
 
+    @requires("input")
     def test_exit_during_run_saves_then_ends(self):
         self.close_during_run(lambda: self.driver.menu_command(self.main, "exit"))
 
@@ -469,8 +505,8 @@ class Closing(Session):
     def test_every_way_out_ends_the_program_at_once(self):
         ways = [
             ("the close box", "frame close box", lambda: self.driver.click_frame_close_box(self.main)),
-            ("Alt+F4", None, lambda: self.driver.key("alt+F4")),
-            ("File > Exit by its keys", None, lambda: self.driver.key("alt+f", "e")),
+            ("Alt+F4", "input", lambda: self.driver.key("alt+F4")),
+            ("File > Exit by its keys", "input", lambda: self.driver.key("alt+f", "e")),
             ("File > Exit by its command", None, lambda: self.driver.menu_command(self.main, "exit")),
         ]
         for name, needs, request in ways:
@@ -498,12 +534,14 @@ class AboutWindow:
         self.assertEqual(texts[:3], ["Pairvane", "A quick and dirty utility to swap byte ordering", "Version " + VERSION])
         self.assertTrue(texts[3])
         self.driver.screenshot("about-%d-dpi" % self.dpi)
-        self.driver.key("Return")
-        self.driver.wait_gone(about)
+        titled = self.check_title_bar(about)
+        self.close(about)
         placed()
+        titled()
 
 
 class About(AboutWindow, Session):
+    @requires("input")
     def test_keys(self):
         about = self.driver.open_about(self.main)
         self.driver.key("Escape")

@@ -1,28 +1,21 @@
 """The driver for Wayland: the Qt window on Qt's Wayland platform in sway,
-read through the accessibility tree as under X (x_driver), and driven with
-the compositor's own input: keys through wtype, the pointer through sway's
-seat commands, screenshots through grim. Where its windows are comes from
-sway's tree; what the program asked of the compositor (which window a
-dialog belongs to, its popups) from the protocol log libwayland writes for
-it (WAYLAND_DEBUG)."""
+read as on every Wayland compositor (wayland_client), and driven with the
+compositor's own input: keys through wtype, the pointer through sway's seat
+commands, screenshots through grim. Where its windows are comes from sway's
+tree."""
 
 import contextlib
 import json
 import os
-import re
 import subprocess
 
-import pyatspi
-
-import x_driver
+import wayland_client
 from driver import SHOTS, TIMEOUT, centre, wait_for
+from wayland_client import TOOLS, ppm, read, tool
 
-PROGRAM = os.environ["PAIRVANE_PROGRAM"]
 DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
 # Checks of the Qt window itself, and of what only Wayland has.
 SUITES = ("qt_window_test", "wayland_window_test")
-# Tools are clients too; their own protocol log is not wanted.
-TOOLS = {name: value for name, value in os.environ.items() if name != "WAYLAND_DEBUG"}
 MODIFIERS = {"ctrl": "ctrl", "alt": "alt", "shift": "shift", "super": "logo"}
 # Each wtype is a keyboard of its own, whose keymap the client takes with the
 # first key: that key can be lost, so a lone Shift goes first.
@@ -42,21 +35,8 @@ ALIKE = 0.85
 SHIFT = 2
 
 
-def tool(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True, env=TOOLS).stdout
-
-
 def swaymsg(*arguments):
     return json.loads(tool("swaymsg", "-r", *arguments))
-
-
-def ppm(data):
-    """The pixels of grim's binary PPM, by row, as (red, green, blue)."""
-    magic, width, height, _, pixels = data.split(maxsplit=4)
-    assert magic == b"P6", magic
-    width, height = int(width), int(height)
-    return [[tuple(pixels[3 * (row * width + column):3 * (row * width + column) + 3]) for column in range(width)]
-            for row in range(height)]
 
 
 def outline_alike(one, other):
@@ -72,11 +52,6 @@ def outline_alike(one, other):
     return any(alike(dx, dy) for dx in range(-SHIFT, SHIFT + 1) for dy in range(-SHIFT, SHIFT + 1))
 
 
-def read(path):
-    with open(path, errors="replace") as log:
-        return log.read()
-
-
 def wtype_keys(name):
     """wtype's arguments for an xdotool-style key: "ctrl+a", "Return"."""
     *modifiers, key = name.split("+")
@@ -84,68 +59,12 @@ def wtype_keys(name):
             + [argument for modifier in reversed(modifiers) for argument in ("-m", MODIFIERS[modifier])])
 
 
-class ProtocolLog:
-    """The program's toplevels and popups as it asked the compositor for
-    them. Object ids are reused: the log is read in order and only the
-    living objects kept."""
-
-    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
-
-    def __init__(self, path):
-        self.path = path
-
-    def objects(self):
-        toplevels, popups = {}, set()
-        with open(self.path, errors="replace") as log:
-            for line in log:
-                request = self.REQUEST.match(line.rstrip("\n"))
-                if request is None:
-                    continue
-                interface, number, name, arguments = request.groups()
-                if interface == "xdg_surface" and name == "get_toplevel":
-                    toplevels[self.new_id(arguments)] = {"title": None, "parent": None}
-                elif interface == "xdg_surface" and name == "get_popup":
-                    popups.add(self.new_id(arguments))
-                elif interface == "xdg_toplevel" and number in toplevels:
-                    if name == "set_title":
-                        toplevels[number]["title"] = json.loads(arguments)
-                    elif name == "set_parent":
-                        parent = re.search(r"xdg_toplevel@(\d+)", arguments)
-                        toplevels[number]["parent"] = parent and parent.group(1)
-                    elif name == "destroy":
-                        del toplevels[number]
-                elif interface == "xdg_popup" and name == "destroy":
-                    popups.discard(number)
-        return toplevels, popups
-
-    @staticmethod
-    def new_id(arguments):
-        return re.search(r"new id \w+@(\d+)", arguments).group(1)
-
-    def parent_of(self, title):
-        """(True, the title of the parent or None) for a living toplevel of
-        that title; None while there is none."""
-        toplevels, _ = self.objects()
-        for toplevel in toplevels.values():
-            if toplevel["title"] == title:
-                parent = toplevels.get(toplevel["parent"])
-                return True, parent and parent["title"]
-        return None
-
-    def popups(self):
-        return len(self.objects()[1])
-
-    def pointers_given(self):
-        """How many times the program has given its pointer a picture."""
-        return len(re.findall(r"-> wl_pointer@\d+\.set_cursor\(", read(self.path)))
-
-
 class WaylandInput:
     """The input and screen half of the driver, in x_input.XInput's place:
     sway's seat, tree and outputs, wtype and grim."""
 
     def __init__(self):
-        self.log = ProtocolLog(os.path.join(SHOTS, "program.log"))
+        super().__init__()
         self.scale = 1
         # The pointers' pictures, by the output's scale.
         self.learnt = {}
@@ -175,12 +94,6 @@ class WaylandInput:
 
         walk(swaymsg("-t", "get_tree"))
         return found
-
-    def shown_windows(self, program):
-        """Its windows' titles, and a popup (a menu, a completion list) as
-        "popup": the compositor's tree holds no popups, the protocol log does."""
-        popups = self.log.popups() if program.poll() is None else 0
-        return list(self.views(program.pid)) + ["popup"] * popups
 
     def wait_shown(self, kind, title):
         window = self.wait_window(kind, title)
@@ -255,40 +168,23 @@ class WaylandInput:
         return ppm(subprocess.run(["grim", "-t", "ppm", "-g", region, "-"], check=True, capture_output=True, env=TOOLS).stdout)
 
 
-class Driver(WaylandInput, x_driver.Driver):
+class Driver(WaylandInput, wayland_client.Driver):
     unavailable = {
         "theme cursors": "the hourglass on Wayland is a picture of the program's own, not the cursor theme's; "
                          "what the program asks for is read from its protocol log instead (wayland_window_test)",
         "frame close box": "sway's title bars have no buttons; its close request is bound to Alt+F4 here and checked so",
         "placement": "a Wayland client cannot place its windows; where they go is the compositor's (sway centres them), "
                      "and what the program can say, which window a dialog belongs to, is checked instead",
+        "title bars": "sway draws the windows' title bars; the program draws none there",
     }
 
     def start(self, folder, arguments, dpi):
-        self.places = {}
         if dpi / 96 != self.scale:
             self.set_scale(dpi / 96)
         # The headless compositor has no GPU: Qt's EGL buffers would only be
         # tried and dropped, and leave a leak of Mesa's for the sanitizers. An
         # integration that is no plugin leaves Qt the shared memory it paints in.
-        environment = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_QPA_PLATFORM="wayland", QT_WAYLAND_CLIENT_BUFFER_INTEGRATION="shm",
-                           WAYLAND_DEBUG="client")
-        with open(self.log.path, "w") as log:
-            self.program = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment, stderr=log)
-        return self.program
-
-    def extents(self, accessible):
-        """Qt on Wayland knows no place of its windows: it gives places within
-        the window, which sway's tree puts on the screen, both in units of the
-        output's scale."""
-        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        window = accessible
-        while window.parent is not None and window.parent.getRoleName() != "application":
-            window = window.parent
-        x, y = wait_for(f"sway showing '{window.name}'",
-                        lambda: self.views(accessible.get_process_id()).get(window.name))
-        return tuple(round(place * self.scale) for place in (x + box.x, y + box.y, x + box.x + box.width, y + box.y + box.height))
+        return super().start(folder, arguments, dpi, QT_WAYLAND_CLIENT_BUFFER_INTEGRATION="shm")
 
     def learn_pointers(self, *names):
         """sway tells no client which picture a pointer shows, but grim's
@@ -327,13 +223,6 @@ class Driver(WaylandInput, x_driver.Driver):
             seen = next((other for other, picture in pictures.items() if outline_alike(picture, shown)),
                         "a pointer of another shape")
             raise AssertionError(f"{failure}; it shows {seen}, {len(shown[0])} dark pixels") from None
-
-    def pixel_ratio(self, window):
-        return self.scale
-
-    def owner(self, window):
-        # Qt may call a window active before it has asked the compositor for it.
-        return wait_for(f"'{window.name}' in the protocol log", lambda: self.log.parent_of(window.name))[1]
 
     def open_about(self, window):
         # A menu closes when the keyboard changes hands, as it does between

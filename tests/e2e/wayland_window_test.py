@@ -14,7 +14,7 @@ import unittest
 from driver import SHOTS, TIMEOUT, wait_for
 from qt_window_test import drain
 from scenarios import Session
-from wayland_driver import PROGRAM
+from wayland_client import PROGRAM
 
 
 class DropFromAnotherProgram(Session):

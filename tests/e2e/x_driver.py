@@ -57,7 +57,7 @@ def names(root, role):
 
 
 class Driver(XInput):
-    unavailable = {}
+    unavailable = {"title bars": "openbox draws the windows' title bars; the program draws none"}
 
     def start(self, folder, arguments, dpi):
         self.places = {}

@@ -37,6 +37,7 @@ SUITES = ("win32_window_test",)
 class Driver(XInput):
     unavailable = {
         "file list": "the items of Wine's file list cannot be placed from another process without writing into its memory",
+        "title bars": "openbox draws the title bars of Wine's windows; the program draws none",
     }
 
     def __init__(self):
