@@ -3,12 +3,13 @@
 # backend, a pointer and a keyboard on its seat, the session and accessibility
 # buses; then the suite, driven through the compositor.
 #   run-wayland-session.sh PROGRAM SCREENSHOT_FOLDER HELPER_FOLDER [TEST...]
-# HELPER_FOLDER holds wayland-pointer and drag-source. The logs of sway, the
-# pointer, the keyboard, the buses and the program stay beside the screenshots.
+# HELPER_FOLDER holds wayland-pointer, wayland-key and drag-source. The logs of
+# sway, the pointer, the keyboard, the buses and the program stay beside the
+# screenshots.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export PAIRVANE_PROGRAM=$(realpath "$1") PAIRVANE_SHOTS=$(realpath -m "$2")
-export PAIRVANE_DRAG_SOURCE=$(realpath "$3")/drag-source
+export PAIRVANE_DRAG_SOURCE=$(realpath "$3")/drag-source PAIRVANE_KEY_HOLDER=$(realpath "$3")/wayland-key
 pointer_helper=$(realpath "$3")/wayland-pointer
 shift 3
 mkdir -p "$PAIRVANE_SHOTS"
