@@ -27,12 +27,7 @@ start_sway "$compositor" "$PAIRVANE_SHOTS/sway.log"
 # The headless seat has no input device: a virtual pointer, for sway's cursor
 # commands to reach the clients, and a keyboard held by a wtype that sleeps,
 # so that the seat keeps a keyboard between the tests' own wtype calls.
-exec {pointer}< <(exec "$pointer_helper" 2>"$PAIRVANE_SHOTS/wayland-pointer.log")
-read -r -t 10 -u $pointer ready || true
-if [ "${ready:-}" != ready ]; then
-  echo "no pointer on the seat; see $PAIRVANE_SHOTS/wayland-pointer.log" >&2
-  exit 1
-fi
+start_pointer "$pointer_helper" "$PAIRVANE_SHOTS/wayland-pointer.log"
 wtype -s 2000000 2>"$PAIRVANE_SHOTS/wtype.log" &
 for _ in $(seq 200); do
   swaymsg -t get_seats | grep -q '"type": "keyboard"' && break
