@@ -86,3 +86,16 @@ run_scenarios() {
     exit $status
   ' "$run" "$driver" "$@" 2>&1 | tee "$PAIRVANE_SHOTS/session.log"
 }
+
+# start_pointer HELPER LOG: a virtual pointer on the seat of the sway started
+# above, which a headless seat lacks (wayland-pointer, holding it until the
+# compositor goes); returns once the compositor has it.
+start_pointer() {
+  local ready
+  exec {pointer}< <(exec "$1" 2>"$2")
+  read -r -t 10 -u $pointer ready || true
+  if [ "${ready:-}" != ready ]; then
+    echo "no pointer on the seat; see $2" >&2
+    return 1
+  fi
+}

@@ -14,14 +14,13 @@ from driver import SHOTS, TIMEOUT, centre, wait_for
 from wayland_client import TOOLS, ppm, read, tool
 
 DRAG_SOURCE = os.environ["PAIRVANE_DRAG_SOURCE"]
+KEY_HOLDER = os.environ["PAIRVANE_KEY_HOLDER"]
 # Checks of the Qt window itself, and of what only Wayland has.
 SUITES = ("qt_window_test", "wayland_window_test")
 MODIFIERS = {"ctrl": "ctrl", "alt": "alt", "shift": "shift", "super": "logo"}
 # Each wtype is a keyboard of its own, whose keymap the client takes with the
 # first key: that key can be lost, so a lone Shift goes first.
 FIRST = ("-k", "Shift_L")
-# Long enough for a check made while a key is down.
-HOLD_MS = 2000
 # How far from its hot spot a pointer's picture is looked for, in sway's
 # units: more than a cursor theme's pictures reach.
 REACH = 40
@@ -112,12 +111,15 @@ class WaylandInput:
 
     @contextlib.contextmanager
     def hold_key(self, name):
-        # The keyboard goes with its wtype: the key is let go by the same one, after a while.
-        held = subprocess.Popen(["wtype", *FIRST, "-P", name, "-s", str(HOLD_MS), "-p", name], env=TOOLS)
+        # Let go by the keyboard that pressed it, which holds it until its
+        # input ends: down for as long as the checks inside take.
+        held = subprocess.Popen([KEY_HOLDER, name], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=TOOLS)
         try:
+            assert held.stdout.readline() == "down\n", f"{name} was not pressed"
             yield
         finally:
-            held.wait()
+            held.communicate(timeout=TIMEOUT)
+            assert held.returncode == 0, f"{name} was not let go"
 
     def move_to(self, x, y):
         tool("swaymsg", "seat", "-", "cursor", "set", str(round(x / self.scale)), str(round(y / self.scale)))

@@ -2,23 +2,13 @@
 // a virtual pointer on the compositor's seat, so that clients are given a
 // wl_pointer and the compositor's own cursor commands reach them. Says "ready"
 // once the compositor has it, then holds it until the compositor goes.
+#include "Client.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
-
-#include <wayland-client.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
-
-template <typename T, void (*Destroy)(T*)>
-struct Destroyer {
-    void operator()(T* proxy) const { Destroy(proxy); }
-};
-
-template <typename T, void (*Destroy)(T*)>
-using Owned = std::unique_ptr<T, Destroyer<T, Destroy>>;
 
 struct Globals {
     Owned<wl_seat, wl_seat_destroy> seat;
@@ -39,15 +29,11 @@ void Removed(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener{Announced, Removed};
 
-struct DisplayClose {
-    void operator()(wl_display* display) const { wl_display_disconnect(display); }
-};
-
 }
 
 int main()
 {
-    const std::unique_ptr<wl_display, DisplayClose> display(wl_display_connect(nullptr));
+    const Display display(wl_display_connect(nullptr));
     if (!display) {
         std::perror("wayland-pointer: cannot connect to the compositor");
         return 1;

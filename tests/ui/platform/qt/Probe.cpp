@@ -158,7 +158,7 @@ void ShowForm(TForm& form)
     if (!QTest::qWaitForWindowExposed(&window))
         throw std::runtime_error("the form was not shown");
     window.activateWindow();
-    // Offscreen, a window may never count as active; what follows tells.
+    // Offscreen or on Wayland, a window may never count as active; what follows tells.
     static_cast<void>(QTest::qWaitForWindowActive(&window));
 }
 
@@ -199,7 +199,7 @@ void PressKey(TForm& form, TKey key)
     QWidget& window = form.Native().Window();
     // Access keys reach the active window only.
     window.activateWindow();
-    // Offscreen, a window may never count as active; what follows tells.
+    // Offscreen or on Wayland, a window may never count as active; what follows tells.
     static_cast<void>(QTest::qWaitForWindowActive(&window));
     QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
     switch (key) {

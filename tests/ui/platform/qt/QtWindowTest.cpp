@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -182,6 +183,63 @@ TEST_F(QtMainWindow, AboutIsAToolWindow)
     EXPECT_EQ(widgetType, Qt::Tool);
     EXPECT_EQ(platformType, Qt::Tool);
     EXPECT_EQ(owner, &Window());
+}
+
+// The pointer over a spot of the window, once the window has it there: moved
+// by the platform where it can be, else (Wayland, where the compositor alone
+// moves it) as the platform's events would bring it.
+bool PointAt(QWidget& widget, QPoint spot)
+{
+    QWidget& window = *widget.window();
+    const QPoint inWindow = widget.mapTo(&window, spot);
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QTest::mouseMove(window.windowHandle(), inWindow);
+    else
+        QCursor::setPos(window.mapToGlobal(inWindow));
+    return QTest::qWaitFor([&] { return widget.underMouse() && QCursor::pos() == window.mapToGlobal(inWindow); });
+}
+
+// The hourglass comes back over the main window once About, opened during a
+// run, has closed, though the window was told meanwhile that the pointer had
+// left it. On Wayland no crossing event brings it back when About goes.
+TEST_F(QtMainWindow, HourGlassComesBackAfterAboutDuringARun)
+{
+    THeldPipe pipe(Path(""));
+    Fill("in.rom", Bytes(1 << 20, 'a'), "unused");
+    edtDest.SetText(pipe.Path());
+    std::vector<TSeenBox> boxes;
+    const TModalWatcher watcher([&](TShownWindow& shown) {
+        if (shown.Kind() == TShownWindow::TKind::Form)
+            shown.Form().Close();
+        else
+            boxes.push_back(CloseBox(shown));
+    });
+    QWidget& client = form.Native().ClientArea();
+    QWindow& shown = *Window().windowHandle();
+    // In the client area's corner, where About, centred, never comes.
+    ASSERT_TRUE(PointAt(client, QPoint(3, 3))) << "the pointer never came over the window";
+    Qt::CursorShape hourGlass = Qt::ArrowCursor;
+    Qt::CursorShape beforeAbout = Qt::ArrowCursor;
+    Qt::CursorShape afterAbout = Qt::ArrowCursor;
+    form.Queue([&] {
+        hourGlass = client.cursor().shape();
+        beforeAbout = shown.cursor().shape();
+        // What Qt's Wayland platform sends the window as a menu's popup
+        // grabs the pointer, the pointer still where it was.
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(&shown, &left);
+        form.FindComponent<TMenuItem>("mnuAbout").Click();
+        afterAbout = shown.cursor().shape();
+        pipe.LetGo();
+    });
+
+    btnGo.Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Done!");
+    EXPECT_NE(hourGlass, Qt::ArrowCursor);
+    EXPECT_EQ(beforeAbout, hourGlass);
+    EXPECT_EQ(afterAbout, hourGlass);
 }
 
 // A name typed and accepted with Enter leaves no completion list behind,
