@@ -51,7 +51,8 @@ read -r -u "$run" converting
 next_event
 check "Ctrl+C: the run waits past the first MiB" "held" "$event"
 check "Ctrl+C: caught while writing" 1 "$(ls -A interrupted | grep -c '^\.pairvane-')"
-kill -INT "$converting"
+# Only to the program seen waiting: one that has ended may have left its number to another.
+[ "$event" != held ] || kill -INT "$converting"
 read -r -t "$patience" -u "$run" status || status="no end in ${patience} s"
 [ "$status" == "no end in ${patience} s" ] || converting=
 # Windows ends the program with STATUS_CONTROL_C_EXIT, whose low byte is the
