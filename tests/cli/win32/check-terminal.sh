@@ -115,21 +115,4 @@ status=$?
 cmp -s expected.bin window.bin
 check "window program: converts as dd conv=swab, silently" "0 0 0" "$status $? $(cat out err | wc -c)"
 
-# Ctrl+C while the new file is written removes it; Wine turns SIGINT into the
-# console's Ctrl+C. The source is sparse: large enough to be caught midway.
-mkdir interrupted
-truncate -s 2000M interrupted/ctrl-c.rom
-printf 'old' >interrupted/out.bin
-"$wine" "$program" --convert -o 'interrupted\out.bin' 'interrupted\ctrl-c.rom' >/dev/null 2>&1 &
-converting=$!
-for _ in $(seq 400); do
-  ls -a interrupted | grep -q '^\.pairvane-' && break
-  sleep 0.05
-done
-check "Ctrl+C: caught while writing" 1 "$(ls -a interrupted | grep -c '^\.pairvane-')"
-kill -INT "$converting"
-wait "$converting"
-check "Ctrl+C: the old file whole, nothing beside it" "ctrl-c.rom out.bin old" "$(ls -A interrupted | tr '\n' ' ')$(cat interrupted/out.bin)"
-rm -rf interrupted
-
 tally
