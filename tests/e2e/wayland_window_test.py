@@ -15,6 +15,7 @@ from driver import SHOTS, TIMEOUT, wait_for
 from qt_window_test import drain
 from scenarios import Session
 from wayland_client import PROGRAM
+from x_driver import MENU_KEYS
 
 
 class DropFromAnotherProgram(Session):
@@ -69,7 +70,12 @@ class HourGlassAfterAbout(Session):
         x, y = self.driver.client(self.main)[:2]
         self.driver.move_to(x + 3, y + 3)
 
-        self.driver.menu_command(self.main, "about")
+        # The menu seen open before its item is chosen: its popup, which takes
+        # the pointer from the main window in Qt's own eyes, is what loses it.
+        menu, item = MENU_KEYS["about"]
+        self.driver.key(menu)
+        wait_for("the Help menu open", lambda: self.driver.log.popups() > 0)
+        self.driver.key(item)
         about = self.driver.about()
         wait_for("the default pointer asked for over About", lambda: self.cursors(before)[-1] != hourglass)
         closing = self.log_size()
