@@ -46,7 +46,10 @@ import select
 import threading
 import time
 
-TIMEOUT = float(os.environ.get("PAIRVANE_E2E_TIMEOUT", "20"))
+# Every wait is for a state, never for a time: the bound only ends a wait for
+# what will not come, and is far above what a loaded machine takes (a Wine
+# program took over 20 s to end after a close request at eight tests at once).
+TIMEOUT = float(os.environ.get("PAIRVANE_E2E_TIMEOUT", "120"))
 SHOTS = os.environ["PAIRVANE_SHOTS"]
 
 
