@@ -34,10 +34,13 @@ wine cmd /c exit >/dev/null 2>&1 || true
 # that waits on a pipe nobody writes to keeps it from here.
 exec {idle}<> <(:)
 wine cmd /c "set /p line=" <&$idle >/dev/null 2>&1 &
-# Now and then (twice in some ten runs of the whole suite, on fresh clones)
-# Wine ends a test's program at once, before it prints a thing; no cause was
-# found. The tests that failed are run once more: a real fault fails both
-# times, and those that pass only then are named, so that a flaky test is seen.
+# Now and then Wine (8.0) ends a test's program at once, before it prints a
+# thing, with a status that is not 0: seen for a window test (in 0.05 s), a
+# SwapBytes case and a terminal conversion; the installer check's empty
+# "reg query" value looks the same. The cause is not known; it is not this
+# server going away, which is held for the run. The tests that failed are run
+# once more: a real fault fails both times, and those that pass only then are
+# named, so that a flaky test is seen.
 failed_log=$build/Testing/Temporary/LastTestsFailed.log
 failed_tests() { [ ! -f "$failed_log" ] || cut -d: -f2- "$failed_log" | sort; }
 status=0

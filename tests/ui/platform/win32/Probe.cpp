@@ -6,11 +6,12 @@
 
 #include "WindowsTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <dlgs.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -274,6 +275,62 @@ int TextHeight(const TForm& form)
 
 namespace {
 
+// Marks posted in turn to a thread, and the last one its loops have taken.
+const UINT WM_PROBEMARK = ::RegisterWindowMessageW(L"PairvaneProbeMark");
+WPARAM marksPosted = 0;
+WPARAM marksTaken = 0;
+
+LRESULT CALLBACK WatchMarks(int code, WPARAM removed, LPARAM lParam)
+{
+    const MSG& message = *reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removed == PM_REMOVE && message.hwnd == nullptr && message.message == WM_PROBEMARK)
+        marksTaken = message.wParam;
+    return ::CallNextHookEx(nullptr, code, removed, lParam);
+}
+
+// Once the window's thread has taken everything posted to it so far from its
+// queue and dispatched it, by whatever loop runs there; a loop that a dispatch
+// starts (a modal window's) counts as its effect.
+void AwaitDispatched(HWND window)
+{
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    const THook watch(::SetWindowsHookExW(WH_GETMESSAGE, &WatchMarks, nullptr, thread));
+    const WPARAM mark = ++marksPosted;
+    ::PostThreadMessageW(thread, WM_PROBEMARK, mark, 0);
+    while (marksTaken < mark) {
+        Application().ProcessMessages();
+        if (marksTaken < mark)
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// Keys reach the active window only; a box the form owned gives the
+// activation back as the window manager sees to it, in its own time, and the
+// form gives the focus back to its control as it is activated. Waited for as
+// long as it takes, the events that are due taken first: Wine (8.0) reads the
+// window manager's events in a wait, or in a peek only after some hundreds of
+// messages, so none can come between this check and the key's down and up.
+// A form that can never have it fails the test, as a failure and not an
+// exception, which a modal window's callbacks would not pass on.
+bool AwaitTheFocus(HWND form)
+{
+    for (;;) {
+        Application().ProcessMessages();
+        if (!::IsWindow(form) || !::IsWindowVisible(form)) {
+            ADD_FAILURE() << "a key for a form that is not shown";
+            return false;
+        }
+        if (!::IsWindowEnabled(form)) {
+            ADD_FAILURE() << "a key for a disabled form: a modal window is over it";
+            return false;
+        }
+        const HWND focus = ::GetFocus();
+        if (::GetActiveWindow() == form && focus != nullptr && (focus == form || ::IsChild(form, focus)))
+            return true;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 // A key down and up at the window, through the loop's dialog handling, which
 // makes its characters as for a key of the keyboard.
 void Stroke(HWND window, UINT key, bool alt)
@@ -283,30 +340,19 @@ void Stroke(HWND window, UINT key, bool alt)
     const LPARAM released = (LPARAM{1} << 30) | (LPARAM{1} << 31);
     ::PostMessageW(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | altDown);
     ::PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, key, 1 | scan | altDown | released);
-    // The keys, then what they post: their characters, Alt+F4's close.
-    Application().ProcessMessages();
-    Application().ProcessMessages();
+    // A button acts at the key's up. Then what the keys posted: their
+    // characters, Alt+F4's close.
+    AwaitDispatched(window);
+    AwaitDispatched(window);
 }
 
 }
 
 void PressKey(TForm& form, TKey key)
 {
-    // Keys reach the active window only; a box the form owned gives the
-    // activation back as the window manager sees to it, in its own time, and
-    // the form gives the focus back to its control as it is activated.
-    const auto hasFocus = [&form] {
-        const HWND focus = ::GetFocus();
-        return ::GetActiveWindow() == Handle(form) && focus != nullptr
-               && (focus == Handle(form) || ::IsChild(Handle(form), focus));
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!hasFocus() && std::chrono::steady_clock::now() < until) {
-        Application().ProcessMessages();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    const HWND focus = ::GetFocus();
-    const HWND to = focus != nullptr && ::IsChild(Handle(form), focus) ? focus : Handle(form);
+    if (!AwaitTheFocus(Handle(form)))
+        return;
+    const HWND to = ::GetFocus();
     switch (key) {
     case TKey::Tab: Stroke(to, VK_TAB, false); break;
     case TKey::Enter: Stroke(to, VK_RETURN, false); break;
