@@ -114,6 +114,16 @@ TDestination ResolveDestination(const std::string& path)
         rest.pop_front();
         const int folder = destination.folder.get();
         const bool last = rest.empty() && !folderAsked && name != "." && name != "..";
+        // A folder on the way needs no look: opened so, it can be nothing else. Anything else is looked at.
+        if (!last) {
+            FileDescriptor inner = OpenAt(folder, name, O_PATH | O_NOFOLLOW | O_DIRECTORY);
+            if (inner) {
+                destination.folder = std::move(inner);
+                continue;
+            }
+            if (errno != ENOTDIR)
+                throw EFCreateError(path, errno);
+        }
         FileDescriptor step = OpenAt(folder, name, O_PATH | O_NOFOLLOW);
         if (!step) {
             if (last && errno == ENOENT && !mustReach) {
