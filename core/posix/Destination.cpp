@@ -8,6 +8,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <map>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
@@ -91,20 +92,12 @@ bool NamesDescriptorNotGiven(int folder, const std::string& name)
     return false;
 }
 
-}
-
-TDestination ResolveDestination(const std::string& path)
+// Steps from destination.folder through rest, hops counting the links
+// followed so far: true once the last name is reached, destination then
+// telling what it holds; false where rest ends in a folder, which
+// destination.folder then holds.
+bool Follow(TDestination& destination, int& hops, std::deque<std::string> rest, const std::string& path, bool folderAsked)
 {
-    if (path.empty())
-        throw EFCreateError(path, ENOENT);
-    std::deque<std::string> rest = Components(path);
-    // A trailing slash asks for a folder, whatever the last name holds.
-    const bool folderAsked = path.back() == '/';
-    TDestination destination;
-    destination.folder = OpenAt(AT_FDCWD, path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
-    if (!destination.folder)
-        throw EFCreateError(path, errno);
-    int hops = 0;
     // A file reached through /proc, to be found again at the end of its name.
     struct stat reached {};
     bool mustReach = false;
@@ -128,7 +121,7 @@ TDestination ResolveDestination(const std::string& path)
         if (!step) {
             if (last && errno == ENOENT && !mustReach) {
                 destination.name = name;
-                return destination;
+                return true;
             }
             throw EFCreateError(path, errno);
         }
@@ -156,7 +149,7 @@ TDestination ResolveDestination(const std::string& path)
                     destination.existing = std::move(object);
                     destination.info = info;
                     destination.throughProc = true;
-                    return destination;
+                    return true;
                 }
                 // A file is replaced under its own name, which the link shows while the file has one.
                 reached = info;
@@ -192,7 +185,91 @@ TDestination ResolveDestination(const std::string& path)
         destination.name = name;
         destination.existing = std::move(step);
         destination.info = info;
-        return destination;
+        return true;
     }
-    throw EFCreateError(path, EISDIR);
+    return false;
+}
+
+// Where the path's walk begins: the root, or the current folder.
+FileDescriptor StartOf(const std::string& path)
+{
+    FileDescriptor start = OpenAt(AT_FDCWD, path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!start)
+        throw EFCreateError(path, errno);
+    return start;
+}
+
+// Enough for the folders of a group of a batch; well below any limit of open files.
+constexpr std::size_t MostHeld = 64;
+
+// Removed, it takes no new names: a path in it is walked afresh, to the folder made in its place, if any.
+bool Removed(int folder)
+{
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 && info.st_nlink == 0;
+}
+
+}
+
+struct THeldFolders::State {
+    struct Folder {
+        FileDescriptor descriptor;
+        // Links followed on the way, counted with those of the last name against the limit.
+        int hops;
+    };
+    // By the path's text up to its last name.
+    std::map<std::string, Folder> folders;
+};
+
+THeldFolders::THeldFolders() : state_(std::make_unique<State>()) {}
+THeldFolders::~THeldFolders() = default;
+THeldFolders::THeldFolders(THeldFolders&&) noexcept = default;
+THeldFolders& THeldFolders::operator=(THeldFolders&&) noexcept = default;
+
+TDestination ResolveDestination(const std::string& path)
+{
+    if (path.empty())
+        throw EFCreateError(path, ENOENT);
+    TDestination destination;
+    destination.folder = StartOf(path);
+    int hops = 0;
+    // A trailing slash asks for a folder, whatever the last name holds.
+    if (!Follow(destination, hops, Components(path), path, path.back() == '/'))
+        throw EFCreateError(path, EISDIR);
+    return destination;
+}
+
+TDestination ResolveDestination(const std::string& path, THeldFolders& held)
+{
+    std::deque<std::string> rest = Components(path);
+    if (rest.empty())
+        return ResolveDestination(path);
+    const std::string lastName = std::move(rest.back());
+    rest.pop_back();
+    const std::size_t lastEnd = path.find_last_not_of('/');
+    const std::string folderText = path.substr(0, path.rfind('/', lastEnd) + 1);
+    std::map<std::string, THeldFolders::State::Folder>& folders = held.Held().folders;
+    auto found = folders.find(folderText);
+    if (found != folders.end() && Removed(found->second.descriptor.get())) {
+        folders.erase(found);
+        found = folders.end();
+    }
+    if (found == folders.end()) {
+        TDestination walk;
+        walk.folder = StartOf(path);
+        int hops = 0;
+        // Every name but the last leads to a folder, or the walk fails as the whole path's would.
+        Follow(walk, hops, std::move(rest), path, true);
+        if (folders.size() >= MostHeld)
+            folders.clear();
+        found = folders.emplace(folderText, THeldFolders::State::Folder{std::move(walk.folder), hops}).first;
+    }
+    TDestination destination;
+    destination.folder = FileDescriptor(::fcntl(found->second.descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (!destination.folder)
+        throw EFCreateError(path, errno);
+    int hops = found->second.hops;
+    if (!Follow(destination, hops, {lastName}, path, path.back() == '/'))
+        throw EFCreateError(path, EISDIR);
+    return destination;
 }

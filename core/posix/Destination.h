@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "HeldFolders.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -28,3 +29,6 @@ struct TDestination {
 };
 
 TDestination ResolveDestination(const std::string& path);
+// The same, from the folder held for the path's folder where there is one;
+// else that folder is walked to and held, at most a few dozen at once.
+TDestination ResolveDestination(const std::string& path, THeldFolders& held);
