@@ -8,7 +8,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <map>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
@@ -213,12 +212,14 @@ bool Removed(int folder)
 
 struct THeldFolders::State {
     struct Folder {
+        // The path's text up to its last name.
+        std::string text;
         FileDescriptor descriptor;
         // Links followed on the way, counted with those of the last name against the limit.
         int hops;
     };
-    // By the path's text up to its last name.
-    std::map<std::string, Folder> folders;
+    // A few, looked through in turn.
+    std::vector<Folder> folders;
 };
 
 THeldFolders::THeldFolders() : state_(std::make_unique<State>()) {}
@@ -248,9 +249,10 @@ TDestination ResolveDestination(const std::string& path, THeldFolders& held)
     rest.pop_back();
     const std::size_t lastEnd = path.find_last_not_of('/');
     const std::string folderText = path.substr(0, path.rfind('/', lastEnd) + 1);
-    std::map<std::string, THeldFolders::State::Folder>& folders = held.Held().folders;
-    auto found = folders.find(folderText);
-    if (found != folders.end() && Removed(found->second.descriptor.get())) {
+    std::vector<THeldFolders::State::Folder>& folders = held.Held().folders;
+    auto found = std::find_if(folders.begin(), folders.end(),
+                              [&folderText](const THeldFolders::State::Folder& folder) { return folder.text == folderText; });
+    if (found != folders.end() && Removed(found->descriptor.get())) {
         folders.erase(found);
         found = folders.end();
     }
@@ -262,13 +264,14 @@ TDestination ResolveDestination(const std::string& path, THeldFolders& held)
         Follow(walk, hops, std::move(rest), path, true);
         if (folders.size() >= MostHeld)
             folders.clear();
-        found = folders.emplace(folderText, THeldFolders::State::Folder{std::move(walk.folder), hops}).first;
+        folders.push_back({folderText, std::move(walk.folder), hops});
+        found = folders.end() - 1;
     }
     TDestination destination;
-    destination.folder = FileDescriptor(::fcntl(found->second.descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    destination.folder = FileDescriptor(::fcntl(found->descriptor.get(), F_DUPFD_CLOEXEC, 0));
     if (!destination.folder)
         throw EFCreateError(path, errno);
-    int hops = found->second.hops;
+    int hops = found->hops;
     if (!Follow(destination, hops, {lastName}, path, path.back() == '/'))
         throw EFCreateError(path, EISDIR);
     return destination;
