@@ -12,7 +12,7 @@ TFilePlace::TFilePlace(const std::string& path, THeldFolders& held)
         // Where a save would land, links followed as the save follows them.
         const TDestination place = ResolveDestination(path, held);
         struct stat folder {};
-        if (::fstat(place.folder.get(), &folder) == 0)
+        if (::fstat(place.Folder(), &folder) == 0)
             folder_ = Identity{folder.st_dev, folder.st_ino};
         name_ = place.name;
         if (place.existing)

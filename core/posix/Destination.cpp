@@ -91,10 +91,10 @@ bool NamesDescriptorNotGiven(int folder, const std::string& name)
     return false;
 }
 
-// Steps from destination.folder through rest, hops counting the links
+// Steps from destination's folder through rest, hops counting the links
 // followed so far: true once the last name is reached, destination then
 // telling what it holds; false where rest ends in a folder, which
-// destination.folder then holds.
+// destination then holds.
 bool Follow(TDestination& destination, int& hops, std::deque<std::string> rest, const std::string& path, bool folderAsked)
 {
     // A file reached through /proc, to be found again at the end of its name.
@@ -104,7 +104,7 @@ bool Follow(TDestination& destination, int& hops, std::deque<std::string> rest, 
     while (!rest.empty()) {
         const std::string name = std::move(rest.front());
         rest.pop_front();
-        const int folder = destination.folder.get();
+        const int folder = destination.Folder();
         const bool last = rest.empty() && !folderAsked && name != "." && name != "..";
         // A folder on the way needs no look: opened so, it can be nothing else. Anything else is looked at.
         if (!last) {
@@ -268,11 +268,19 @@ TDestination ResolveDestination(const std::string& path, THeldFolders& held)
         found = folders.end() - 1;
     }
     TDestination destination;
-    destination.folder = FileDescriptor(::fcntl(found->descriptor.get(), F_DUPFD_CLOEXEC, 0));
-    if (!destination.folder)
-        throw EFCreateError(path, errno);
+    destination.heldFolder = found->descriptor.get();
     int hops = found->hops;
     if (!Follow(destination, hops, {lastName}, path, path.back() == '/'))
         throw EFCreateError(path, EISDIR);
     return destination;
+}
+
+FileDescriptor OwnFolder(TDestination& destination, const std::string& path)
+{
+    if (destination.folder)
+        return std::move(destination.folder);
+    FileDescriptor own(::fcntl(destination.heldFolder, F_DUPFD_CLOEXEC, 0));
+    if (!own)
+        throw EFCreateError(path, errno);
+    return own;
 }

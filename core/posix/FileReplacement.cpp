@@ -48,8 +48,8 @@ bool TFileReplacement::State::Open(TDestination destination)
     name_ = destination.name;
     // The held folder is only a place; syncing it takes one opened for reading, which a folder that may be
     // entered but not listed refuses: it still takes new files.
-    FileDescriptor readable(::openat(destination.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    folder_ = readable ? Folder{std::move(readable), true} : Folder{std::move(destination.folder), false};
+    FileDescriptor readable(::openat(destination.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_ = readable ? Folder{std::move(readable), true} : Folder{OwnFolder(destination, path_), false};
     const int at = folder_.descriptor.get();
 
     exists_ = static_cast<bool>(destination.existing);
@@ -187,7 +187,7 @@ bool TFileReplacement::State::StillInPlace() const
     struct stat leads {};
     try {
         const TDestination now = ResolveDestination(path_);
-        return ::fstat(folder_.descriptor.get(), &folder) == 0 && ::fstat(now.folder.get(), &leads) == 0
+        return ::fstat(folder_.descriptor.get(), &folder) == 0 && ::fstat(now.Folder(), &leads) == 0
                && SameFile(folder, leads);
     } catch (const EFCreateError&) {
         // Whatever is on the way now does not lead there.

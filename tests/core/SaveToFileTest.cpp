@@ -366,13 +366,21 @@ TEST(SaveToFile, FolderEnteredButNotListedTakesTheFile)
             return 2;
         Save({1, 2}, inner + "/new.bin");
         Save({3, 4}, inner + "/new.bin");
+        // And from the folder held, as a batch saves its later files.
+        THeldFolders held;
+        for (const std::string name : {"a.bin", "b.bin"}) {
+            TFileReplacement replacement(inner + "/" + name, held);
+            replacement.Write(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+            replacement.Commit();
+        }
         return 0;
     });
 
     ::chmod(inner.c_str(), 0755);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(inner + "/new.bin"), (Bytes{3, 4}));
-    EXPECT_EQ(Names(inner), std::vector<std::string>{"new.bin"});
+    EXPECT_EQ(ReadBytes(inner + "/b.bin"), (Bytes{'b', '.', 'b', 'i', 'n'}));
+    EXPECT_EQ(Names(inner), (std::vector<std::string>{"a.bin", "b.bin", "new.bin"}));
 }
 
 // Links under /proc lead to open descriptors; their text is no path to follow
