@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HeldFolders.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +10,8 @@
 // link or "..", are the same place, and two files that merely read alike are not.
 class TFilePlace {
 public:
-    explicit TFilePlace(const std::string& path);
+    // Folders already found for other paths are not walked to again.
+    TFilePlace(const std::string& path, THeldFolders& held);
 
     // The same folder as the system resolves it with the same last name, or
     // the same existing file.

@@ -45,9 +45,11 @@ struct TTask {
 std::vector<TTask> Plan(const TCommandLine& line)
 {
     std::vector<TTask> tasks;
+    // Sources and results mostly share a folder or a few.
+    THeldFolders held;
     for (const std::string& source : line.sources) {
         const std::string destination = line.output.empty() ? BuildDestName(source) : line.output;
-        tasks.push_back({source, destination, TFilePlace(source), TFilePlace(destination), {}});
+        tasks.push_back({source, destination, TFilePlace(source, held), TFilePlace(destination, held), {}});
     }
     for (std::size_t earlier = 0; earlier < tasks.size(); ++earlier) {
         for (std::size_t later = earlier + 1; later < tasks.size(); ++later) {

@@ -10,7 +10,7 @@ void TBatchConversion::Convert(const std::string& sourcePath, const std::string&
     TPending pending{nullptr, nullptr, std::move(outcome)};
     try {
         TSourceFile source(sourcePath);
-        pending.destination = std::make_unique<TFileReplacement>(destinationPath);
+        pending.destination = std::make_unique<TFileReplacement>(destinationPath, folders_);
         if (pending.destination->WritesDirectly())
             CheckReadable(sourcePath);
         SwapPairs(source, *pending.destination, NoPump(), buffer_);
@@ -41,6 +41,7 @@ void TBatchConversion::Finish()
         }
     }
     const std::vector<std::exception_ptr> failures = TGroupCommit::Commit(files);
+    folders_ = THeldFolders();
     for (std::size_t i = 0; i < placed.size(); ++i)
         group_[placed[i]].failure = failures[i];
     std::vector<TPending> done = std::move(group_);

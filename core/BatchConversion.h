@@ -2,6 +2,7 @@
 
 #include "ConversionBuffer.h"
 #include "FileReplacement.h"
+#include "HeldFolders.h"
 
 #include <exception>
 #include <functional>
@@ -42,4 +43,8 @@ private:
 
     const TConversionBuffer buffer_;
     std::vector<TPending> group_;
+    // The folders the group's files went in, each walked to once; the next
+    // group walks afresh. A folder moved meanwhile fails the check each file
+    // makes at its naming.
+    THeldFolders folders_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldFolders.h"
 #include "Pump.h"
 
 #include <cstddef>
@@ -25,6 +26,8 @@ inline constexpr const char* DestinationChanged = "The destination changed durin
 class TFileReplacement {
 public:
     explicit TFileReplacement(const std::string& path, TPump& pump = NoPump());
+    // One of many: a folder held already is not walked to again.
+    TFileReplacement(const std::string& path, THeldFolders& held);
     ~TFileReplacement();
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;

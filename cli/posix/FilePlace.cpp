@@ -6,13 +6,13 @@
 
 #include <sys/stat.h>
 
-TFilePlace::TFilePlace(const std::string& path)
+TFilePlace::TFilePlace(const std::string& path, THeldFolders& held)
 {
     try {
         // Where a save would land, links followed as the save follows them.
-        const TDestination place = ResolveDestination(path);
+        const TDestination place = ResolveDestination(path, held);
         struct stat folder {};
-        if (::fstat(place.folder.get(), &folder) == 0)
+        if (::fstat(place.Folder(), &folder) == 0)
             folder_ = Identity{folder.st_dev, folder.st_ino};
         name_ = place.name;
         if (place.existing)

@@ -26,7 +26,8 @@ std::string Folded(std::wstring text)
 
 }
 
-TFilePlace::TFilePlace(const std::string& path)
+// Each path is opened whole by the system: nothing is held.
+TFilePlace::TFilePlace(const std::string& path, THeldFolders&)
 {
     const std::wstring full = SystemPath(path);
     // Told apart by name alone: a pipe of one instance, opened here, would be

@@ -91,20 +91,12 @@ bool NamesDescriptorNotGiven(int folder, const std::string& name)
     return false;
 }
 
-}
-
-TDestination ResolveDestination(const std::string& path)
+// Steps from destination's folder through rest, hops counting the links
+// followed so far: true once the last name is reached, destination then
+// telling what it holds; false where rest ends in a folder, which
+// destination then holds.
+bool Follow(TDestination& destination, int& hops, std::deque<std::string> rest, const std::string& path, bool folderAsked)
 {
-    if (path.empty())
-        throw EFCreateError(path, ENOENT);
-    std::deque<std::string> rest = Components(path);
-    // A trailing slash asks for a folder, whatever the last name holds.
-    const bool folderAsked = path.back() == '/';
-    TDestination destination;
-    destination.folder = OpenAt(AT_FDCWD, path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
-    if (!destination.folder)
-        throw EFCreateError(path, errno);
-    int hops = 0;
     // A file reached through /proc, to be found again at the end of its name.
     struct stat reached {};
     bool mustReach = false;
@@ -112,13 +104,23 @@ TDestination ResolveDestination(const std::string& path)
     while (!rest.empty()) {
         const std::string name = std::move(rest.front());
         rest.pop_front();
-        const int folder = destination.folder.get();
+        const int folder = destination.Folder();
         const bool last = rest.empty() && !folderAsked && name != "." && name != "..";
+        // A folder on the way needs no look: opened so, it can be nothing else. Anything else is looked at.
+        if (!last) {
+            FileDescriptor inner = OpenAt(folder, name, O_PATH | O_NOFOLLOW | O_DIRECTORY);
+            if (inner) {
+                destination.folder = std::move(inner);
+                continue;
+            }
+            if (errno != ENOTDIR)
+                throw EFCreateError(path, errno);
+        }
         FileDescriptor step = OpenAt(folder, name, O_PATH | O_NOFOLLOW);
         if (!step) {
             if (last && errno == ENOENT && !mustReach) {
                 destination.name = name;
-                return destination;
+                return true;
             }
             throw EFCreateError(path, errno);
         }
@@ -146,7 +148,7 @@ TDestination ResolveDestination(const std::string& path)
                     destination.existing = std::move(object);
                     destination.info = info;
                     destination.throughProc = true;
-                    return destination;
+                    return true;
                 }
                 // A file is replaced under its own name, which the link shows while the file has one.
                 reached = info;
@@ -182,7 +184,103 @@ TDestination ResolveDestination(const std::string& path)
         destination.name = name;
         destination.existing = std::move(step);
         destination.info = info;
-        return destination;
+        return true;
     }
-    throw EFCreateError(path, EISDIR);
+    return false;
+}
+
+// Where the path's walk begins: the root, or the current folder.
+FileDescriptor StartOf(const std::string& path)
+{
+    FileDescriptor start = OpenAt(AT_FDCWD, path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!start)
+        throw EFCreateError(path, errno);
+    return start;
+}
+
+// Enough for the folders of a group of a batch; well below any limit of open files.
+constexpr std::size_t MostHeld = 64;
+
+// Removed, it takes no new names: a path in it is walked afresh, to the folder made in its place, if any.
+bool Removed(int folder)
+{
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 && info.st_nlink == 0;
+}
+
+}
+
+struct THeldFolders::State {
+    struct Folder {
+        // The path's text up to its last name.
+        std::string text;
+        FileDescriptor descriptor;
+        // Links followed on the way, counted with those of the last name against the limit.
+        int hops;
+    };
+    // A few, looked through in turn.
+    std::vector<Folder> folders;
+};
+
+THeldFolders::THeldFolders() : state_(std::make_unique<State>()) {}
+THeldFolders::~THeldFolders() = default;
+THeldFolders::THeldFolders(THeldFolders&&) noexcept = default;
+THeldFolders& THeldFolders::operator=(THeldFolders&&) noexcept = default;
+
+TDestination ResolveDestination(const std::string& path)
+{
+    if (path.empty())
+        throw EFCreateError(path, ENOENT);
+    TDestination destination;
+    destination.folder = StartOf(path);
+    int hops = 0;
+    // A trailing slash asks for a folder, whatever the last name holds.
+    if (!Follow(destination, hops, Components(path), path, path.back() == '/'))
+        throw EFCreateError(path, EISDIR);
+    return destination;
+}
+
+TDestination ResolveDestination(const std::string& path, THeldFolders& held)
+{
+    std::deque<std::string> rest = Components(path);
+    if (rest.empty())
+        return ResolveDestination(path);
+    const std::string lastName = std::move(rest.back());
+    rest.pop_back();
+    const std::size_t lastEnd = path.find_last_not_of('/');
+    const std::string folderText = path.substr(0, path.rfind('/', lastEnd) + 1);
+    std::vector<THeldFolders::State::Folder>& folders = held.Held().folders;
+    auto found = std::find_if(folders.begin(), folders.end(),
+                              [&folderText](const THeldFolders::State::Folder& folder) { return folder.text == folderText; });
+    if (found != folders.end() && Removed(found->descriptor.get())) {
+        folders.erase(found);
+        found = folders.end();
+    }
+    if (found == folders.end()) {
+        TDestination walk;
+        walk.folder = StartOf(path);
+        int hops = 0;
+        // Every name but the last leads to a folder, or the walk fails as the whole path's would.
+        Follow(walk, hops, std::move(rest), path, true);
+        if (folders.size() >= MostHeld)
+            folders.clear();
+        folders.push_back({folderText, std::move(walk.folder), hops});
+        found = folders.end() - 1;
+    }
+    TDestination destination;
+    destination.heldFolder = found->descriptor.get();
+    int hops = found->hops;
+    if (!Follow(destination, hops, {lastName}, path, path.back() == '/'))
+        throw EFCreateError(path, EISDIR);
+    return destination;
+}
+
+FileDescriptor OwnFolder(TDestination& destination, const std::string& path)
+{
+    if (destination.folder)
+        return std::move(destination.folder);
+    FileDescriptor own(::fcntl(destination.heldFolder, F_DUPFD_CLOEXEC, 0));
+    if (!own)
+        throw EFCreateError(path, errno);
+    return own;
 }

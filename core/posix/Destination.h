@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "HeldFolders.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -17,14 +18,24 @@
 // started with is no place to save to: EBADF. Throws EFCreateError naming
 // path, with the system's own reason.
 struct TDestination {
-    // Opened O_PATH.
+    // Opened O_PATH; none where the folder is one held (THeldFolders), whose descriptor heldFolder then is.
     FileDescriptor folder{-1};
+    int heldFolder = -1;
     std::string name;
     // What name holds, opened O_PATH without following; closed when it holds nothing.
     FileDescriptor existing{-1};
     struct stat info {};
     // name is a link under /proc, to be opened through, not held.
     bool throughProc = false;
+
+    int Folder() const noexcept { return folder ? folder.get() : heldFolder; }
 };
 
 TDestination ResolveDestination(const std::string& path);
+// The same, from the folder held for the path's folder where there is one;
+// else that folder is walked to and held, at most a few dozen at once.
+TDestination ResolveDestination(const std::string& path, THeldFolders& held);
+
+// The destination's folder as a descriptor of the caller's own, one held
+// duplicated. Throws EFCreateError naming path.
+FileDescriptor OwnFolder(TDestination& destination, const std::string& path);

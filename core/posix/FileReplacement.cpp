@@ -2,7 +2,6 @@
 
 #include "CloseWhilePumping.h"
 #include "ExtendedAttributes.h"
-#include "Destination.h"
 #include "StreamErrors.h"
 
 #include <cerrno>
@@ -35,40 +34,47 @@ void KeepMetadata(int old, const struct stat& info, TTemporaryFile& temporary)
 TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     : state_(std::make_unique<State>(path, pump))
 {
-    State& s = *state_;
-    TDestination destination = ResolveDestination(path);
-    s.name_ = destination.name;
+    direct_ = state_->Open(ResolveDestination(path));
+}
+
+TFileReplacement::TFileReplacement(const std::string& path, THeldFolders& held)
+    : state_(std::make_unique<State>(path, NoPump()))
+{
+    direct_ = state_->Open(ResolveDestination(path, held));
+}
+
+bool TFileReplacement::State::Open(TDestination destination)
+{
+    name_ = destination.name;
     // The held folder is only a place; syncing it takes one opened for reading, which a folder that may be
     // entered but not listed refuses: it still takes new files.
-    FileDescriptor readable(::openat(destination.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    s.folder_ = readable ? State::Folder{std::move(readable), true}
-                         : State::Folder{std::move(destination.folder), false};
-    const int at = s.folder_.descriptor.get();
+    FileDescriptor readable(::openat(destination.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_ = readable ? Folder{std::move(readable), true} : Folder{OwnFolder(destination, path_), false};
+    const int at = folder_.descriptor.get();
 
-    s.exists_ = static_cast<bool>(destination.existing);
-    s.existing_ = destination.info;
+    exists_ = static_cast<bool>(destination.existing);
+    existing_ = destination.info;
     // Renaming over a device or a pipe would put a plain file in its place.
     // Without O_NONBLOCK a pipe with no reader would hold the program at open for good.
-    if (s.exists_ && !S_ISREG(s.existing_.st_mode)) {
+    if (exists_ && !S_ISREG(existing_.st_mode)) {
         const int follow = destination.throughProc ? 0 : O_NOFOLLOW;
-        s.device_ =
-            FileDescriptor(::openat(at, s.name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
-        if (!s.device_ && errno == ENXIO && S_ISFIFO(s.existing_.st_mode))
-            throw EFCreateError(path, std::string("No program is reading the pipe"));
-        if (!s.device_)
-            throw EFCreateError(path, errno);
+        device_ = FileDescriptor(::openat(at, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+        if (!device_ && errno == ENXIO && S_ISFIFO(existing_.st_mode))
+            throw EFCreateError(path_, std::string("No program is reading the pipe"));
+        if (!device_)
+            throw EFCreateError(path_, errno);
         // Another user may have swapped the name since it was looked at; nothing is written then.
         struct stat opened {};
-        if (::fstat(s.device_.get(), &opened) != 0 || !SameFile(opened, s.existing_))
-            throw EFCreateError(path, std::string(DestinationChanged));
-        direct_ = true;
-        return;
+        if (::fstat(device_.get(), &opened) != 0 || !SameFile(opened, existing_))
+            throw EFCreateError(path_, std::string(DestinationChanged));
+        return true;
     }
-    s.old_ = std::move(destination.existing);
+    old_ = std::move(destination.existing);
     // A rename needs only the folder's permission; the file's own must be asked for.
-    if (s.exists_ && ::faccessat(s.old_.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
-        throw EFCreateError(path, errno);
-    s.temporary_ = std::make_unique<TTemporaryFile>(at, path);
+    if (exists_ && ::faccessat(old_.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
+        throw EFCreateError(path_, errno);
+    temporary_ = std::make_unique<TTemporaryFile>(at, path_);
+    return false;
 }
 
 TFileReplacement::~TFileReplacement() = default;
@@ -181,7 +187,7 @@ bool TFileReplacement::State::StillInPlace() const
     struct stat leads {};
     try {
         const TDestination now = ResolveDestination(path_);
-        return ::fstat(folder_.descriptor.get(), &folder) == 0 && ::fstat(now.folder.get(), &leads) == 0
+        return ::fstat(folder_.descriptor.get(), &folder) == 0 && ::fstat(now.Folder(), &leads) == 0
                && SameFile(folder, leads);
     } catch (const EFCreateError&) {
         // Whatever is on the way now does not lead there.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Destination.h"
 #include "FileDescriptor.h"
 #include "FileReplacement.h"
 #include "TemporaryFile.h"
@@ -20,6 +21,8 @@ struct TFileReplacement::State {
     {
     }
 
+    // Takes what is at the path: true for a device or pipe, to be written directly.
+    bool Open(TDestination destination);
     void WriteToDevice(const std::uint8_t* data, std::size_t size);
     // Commit in its steps: the content given what it keeps of the old file,
     // which returns the descriptor that must then reach the disk; and, once it

@@ -281,6 +281,9 @@ TFileReplacement::TFileReplacement(const std::string& path, TPump& pump)
     throw EFCreateError(path, ERROR_FILE_EXISTS);
 }
 
+// Each path is opened whole by the system, its folder too: no walk to save.
+TFileReplacement::TFileReplacement(const std::string& path, THeldFolders&) : TFileReplacement(path) {}
+
 TFileReplacement::~TFileReplacement() = default;
 
 void TFileReplacement::Write(const std::uint8_t* data, std::size_t size)

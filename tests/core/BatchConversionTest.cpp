@@ -2,6 +2,7 @@
 // put in place a group at a time, a failure costing its own file alone, and a
 // kill in the middle of a group leaving every old file whole.
 #include "BatchConversion.h"
+#include "BeforeNaming.h"
 #include "ConversionTestSupport.h"
 #include "FileReplacement.h"
 #include "StreamErrors.h"
@@ -10,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -94,6 +99,93 @@ TEST(BatchConversion, DestinationChangedWhileWaitingCostsNoOther)
     EXPECT_EQ(ReadBytes(folder / "c"), Swapped(Pattern(3 * Chunk + 1)));
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"a", "b", "c", "in-a", "in-b", "in-c"}));
 }
+
+// What another program does to the folder of a group's destinations a, b and
+// c (folder/roms), and when: after a is converted, or as a is being named.
+struct FolderChange {
+    const char* name;
+    // Whether a, b and c were there before; a folder is removed only empty.
+    bool oldFiles;
+    bool betweenConversions;
+    std::function<void(const TempFolder& folder)> change;
+    // Which take their new content, and which of those the folder the path leads to afterwards holds.
+    std::vector<bool> placed;
+    std::vector<std::string> inRoms;
+    // Where the old folder is afterwards, if anywhere, with a, b and c in it.
+    const char* moved;
+};
+
+void PrintTo(const FolderChange& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+void MoveAway(const TempFolder& folder)
+{
+    fs::rename(folder / "roms", folder / "roms.old");
+    fs::create_directory(folder / "roms");
+}
+
+class BatchFolderChanged : public testing::TestWithParam<FolderChange> {};
+
+// A group's files share the folder found for the first of them, and each is
+// checked against the path afresh as it is named: a folder moved away is
+// refused for every file written into it, whenever it was converted.
+TEST_P(BatchFolderChanged, NoFileGoesWhereThePathNoLongerLeads)
+{
+    const FolderChange& row = GetParam();
+    TempFolder folder;
+    fs::create_directory(folder / "roms");
+    const std::vector<std::string> names{"a", "b", "c"};
+    for (const std::string& name : names) {
+        WriteBytes(folder / ("in-" + name), Pattern(2 * Chunk + 1));
+        if (row.oldFiles)
+            WriteBytes(folder / ("roms/" + name), Pattern(10));
+    }
+    std::vector<std::string> told;
+    {
+        TBatchConversion batch;
+        if (!row.betweenConversions)
+            BeforeNaming("a", [&] { row.change(folder); });
+        for (const std::string& name : names) {
+            batch.Convert(folder / ("in-" + name), folder / ("roms/" + name),
+                          [&told](const std::exception_ptr& failure) { told.push_back(Outcome(failure)); });
+            if (row.betweenConversions && name == "a")
+                row.change(folder);
+        }
+        batch.Finish();
+    }
+
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.push_back(row.placed[i] ? "done"
+                                         : "Cannot create file \"" + (folder / ("roms/" + names[i])) + "\". " + DestinationChanged);
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(Names(folder / "roms"), row.inRoms) << "nothing else is put where the path leads now";
+    for (const std::string& name : row.inRoms)
+        EXPECT_EQ(ReadBytes(folder / ("roms/" + name)), Swapped(Pattern(2 * Chunk + 1))) << name;
+    if (row.moved) {
+        EXPECT_EQ(Names(folder / row.moved), names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadBytes(folder / (std::string(row.moved) + "/" + names[i])),
+                      row.placed[i] ? Swapped(Pattern(2 * Chunk + 1)) : Pattern(10))
+                << names[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, BatchFolderChanged,
+    testing::Values(
+        FolderChange{"MovedAwayBetweenConversions", true, true, MoveAway, {false, false, false}, {}, "roms.old"},
+        // The files after it go into the new folder, as they would have had their own walk.
+        FolderChange{"RemovedAndMadeAnewBetweenConversions", false, true,
+                     [](const TempFolder& folder) {
+                         fs::remove(folder / "roms");
+                         fs::create_directory(folder / "roms");
+                     },
+                     {false, true, true}, {"b", "c"}, nullptr},
+        // a was checked an instant before, as a single save can be; the rest are checked after.
+        FolderChange{"MovedAwayAsTheGroupIsNamed", true, false, MoveAway, {true, false, false}, {}, "roms.old"}),
+    [](const testing::TestParamInfo<FolderChange>& info) { return info.param.name; });
 
 // The child converts a group and stops before it is put in place; the test
 // kills it there. Nothing of the new content may show, nothing be left.

@@ -70,10 +70,10 @@ TEST(SaveToFile, EmptyBufferTruncatesExistingFile)
 constexpr int MaxLinks = 40;
 
 // name-0 to name-(count-1), each a link to the next, the last to target.
-void MakeLinkChain(const TempFolder& folder, const std::string& name, int count, const std::string& target)
+void MakeLinkChain(const std::string& folder, const std::string& name, int count, const std::string& target)
 {
     for (int i = 0; i < count; ++i)
-        fs::create_symlink(i + 1 < count ? name + "-" + std::to_string(i + 1) : target, folder / (name + "-" + std::to_string(i)));
+        fs::create_symlink(i + 1 < count ? name + "-" + std::to_string(i + 1) : target, folder + "/" + name + "-" + std::to_string(i));
 }
 
 TEST(SaveToFile, LinkIsFollowedAndStaysALink)
@@ -98,7 +98,7 @@ TEST_P(SaveThroughLinkChain, ReachesTheFileAtItsEnd)
 {
     TempFolder folder;
     WriteBytes(folder / "target.bin", Pattern(50));
-    MakeLinkChain(folder, "chain", GetParam(), "target.bin");
+    MakeLinkChain(folder.Path(), "chain", GetParam(), "target.bin");
 
     Save({7, 7}, folder / "chain-0");
 
@@ -182,13 +182,29 @@ TEST_P(SaveToFileCreateFailure, NamesTheDestinationAndCreatesNothing)
     fs::create_symlink("nonexist/", folder / "to-missing-folder");
     fs::create_symlink("plain.bin/", folder / "to-file-as-folder");
     fs::create_symlink("sub/", folder / "to-folder");
-    MakeLinkChain(folder, "chain", MaxLinks + 1, "plain.bin");
+    MakeLinkChain(folder.Path(), "chain", MaxLinks + 1, "plain.bin");
+    // Links on the way and at the end count together.
+    fs::create_directory(folder / "deep");
+    WriteBytes(folder / "deep/plain.bin", Pattern(4));
+    MakeLinkChain(folder.Path(), "way", MaxLinks / 2, "deep");
+    MakeLinkChain(folder / "deep", "last", MaxLinks / 2 + 1, "plain.bin");
     const auto before = Names(folder.Path());
     const std::string destination = folder / GetParam().destination;
+    const std::string message = "Cannot create file \"" + destination + "\". " + GetParam().systemText;
 
     EXPECT_THROW(Save({1, 2}, destination), EFCreateError);
-    EXPECT_EQ(ErrorMessage([&] { Save({1, 2}, destination); }),
-              "Cannot create file \"" + destination + "\". " + GetParam().systemText);
+    EXPECT_EQ(ErrorMessage([&] { Save({1, 2}, destination); }), message);
+    EXPECT_EQ(Names(folder.Path()), before);
+
+    // The same from its folder held already, as for a batch's later files; a
+    // folder that is not reached is not held.
+    THeldFolders held;
+    const std::string trimmed = destination.substr(0, destination.find_last_not_of('/') + 1);
+    try {
+        const TFileReplacement sameFolder(trimmed.substr(0, trimmed.rfind('/') + 1) + "other.bin", held);
+    } catch (const EFCreateError&) {
+    }
+    EXPECT_EQ(ErrorMessage([&] { const TFileReplacement replacement(destination, held); }), message);
     EXPECT_EQ(Names(folder.Path()), before);
     EXPECT_TRUE(Names(folder / "sub").empty());
     EXPECT_TRUE(fs::is_symlink(folder / "loop-a"));
@@ -207,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Destinations, SaveToFileCreateFailure,
                     CreateFailure{"LinkToMissingWithSlash", "to-missing-folder", "No such file or directory"},
                     CreateFailure{"LinkToFileWithSlash", "to-file-as-folder", "Not a directory"},
                     CreateFailure{"LinkToFolderWithSlash", "to-folder", "Is a directory"},
-                    CreateFailure{"LinksPastTheKernelsLimit", "chain-0", "Too many levels of symbolic links"}),
+                    CreateFailure{"LinksPastTheKernelsLimit", "chain-0", "Too many levels of symbolic links"},
+                    CreateFailure{"LinksPastTheLimitOnTheWayAndAtTheEnd", "way-0/last-0", "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<CreateFailure>& info) { return info.param.name; });
 
 // What the old file carries beyond its bytes stays with the new one.
@@ -350,13 +367,21 @@ TEST(SaveToFile, FolderEnteredButNotListedTakesTheFile)
             return 2;
         Save({1, 2}, inner + "/new.bin");
         Save({3, 4}, inner + "/new.bin");
+        // And from the folder held, as a batch saves its later files.
+        THeldFolders held;
+        for (const std::string name : {"a.bin", "b.bin"}) {
+            TFileReplacement replacement(inner + "/" + name, held);
+            replacement.Write(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+            replacement.Commit();
+        }
         return 0;
     });
 
     ::chmod(inner.c_str(), 0755);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(inner + "/new.bin"), (Bytes{3, 4}));
-    EXPECT_EQ(Names(inner), std::vector<std::string>{"new.bin"});
+    EXPECT_EQ(ReadBytes(inner + "/b.bin"), (Bytes{'b', '.', 'b', 'i', 'n'}));
+    EXPECT_EQ(Names(inner), (std::vector<std::string>{"a.bin", "b.bin", "new.bin"}));
 }
 
 // Links under /proc lead to open descriptors; their text is no path to follow
