@@ -179,10 +179,13 @@ void CompareBatch(const std::string& folder, const char* where, bool onDisk)
         ddOutputs.push_back(command[2].substr(3));
 
     const Contender pairvane{"pairvane, 1,000 files", {pairvaneCommand}, converted};
+    // A thousand files' pairs spread from 1.0 to 2.1 on a shared machine (the
+    // page allocator's state, mostly): fifteen pairs, for a median that holds.
+    constexpr int BatchPairs = 15;
     if (onDisk) {
-        Race(pairvane, {"cp + sync", {cpCommand, {"sync"}}, copied}, folder, 2.0, 7);
+        Race(pairvane, {"cp + sync", {cpCommand, {"sync"}}, copied}, folder, 2.0, BatchPairs);
     } else {
-        Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6, 7);
+        Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6, BatchPairs);
     }
     // A thousand processes of dd take a minute on a busy machine: one pair, for information.
     Race(pairvane, {onDisk ? "dd conv=swab,fsync, a loop" : "dd conv=swab, a loop", ddLoop, ddOutputs}, folder, std::nullopt, 1);
