@@ -89,8 +89,11 @@ double PeakMemoryMiB(const Contender& contender, const std::string& folder)
 
 constexpr double PeakMemoryTargetMiB = 4;
 
+// Pairs of one race spread from 1.0 to 2.1 on a shared machine (the page
+// allocator's state, the neighbours' load): fifteen, for a median that holds
+// from one run to the next.
 void Race(const Contender& measured, const Contender& baseline, const std::string& folder, std::optional<double> target,
-          int pairs = 9)
+          int pairs = 15)
 {
     const std::string log = folder + "/log";
     const Comparison result = CompareAlternating([&] { Run(measured, log); }, [&] { Run(baseline, log); }, pairs, [&] {
@@ -179,13 +182,10 @@ void CompareBatch(const std::string& folder, const char* where, bool onDisk)
         ddOutputs.push_back(command[2].substr(3));
 
     const Contender pairvane{"pairvane, 1,000 files", {pairvaneCommand}, converted};
-    // A thousand files' pairs spread from 1.0 to 2.1 on a shared machine (the
-    // page allocator's state, mostly): fifteen pairs, for a median that holds.
-    constexpr int BatchPairs = 15;
     if (onDisk) {
-        Race(pairvane, {"cp + sync", {cpCommand, {"sync"}}, copied}, folder, 2.0, BatchPairs);
+        Race(pairvane, {"cp + sync", {cpCommand, {"sync"}}, copied}, folder, 2.0);
     } else {
-        Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6, BatchPairs);
+        Race(pairvane, {"cp", {cpCommand}, copied}, folder, 1.6);
     }
     // A thousand processes of dd take a minute on a busy machine: one pair, for information.
     Race(pairvane, {onDisk ? "dd conv=swab,fsync, a loop" : "dd conv=swab, a loop", ddLoop, ddOutputs}, folder, std::nullopt, 1);
