@@ -12,6 +12,21 @@ session_folders() {
   export XDG_RUNTIME_DIR=$runtime HOME=$runtime
 }
 
+# until_started PID NAME LOG CHECK...: until CHECK holds (the compositor's
+# sockets are there), for as long as the compositor runs: on a loaded machine
+# a start takes what it takes, and only the compositor's end says it failed.
+until_started() {
+  local pid=$1 name=$2 log=$3
+  shift 3
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "$name did not start; see $log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 # start_sway FOLDER LOG: sway on its headless backend, one output of 1280x1024,
 # with FOLDER as its runtime folder and config; once its sockets are there,
 # exports WAYLAND_DISPLAY (a full path) and SWAYSOCK, and sway holds its pid.
@@ -35,17 +50,12 @@ CONFIG
     WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as[@]}" sway -c "$folder/config" >"$log" 2>&1 &
   sway=$!
-  for _ in $(seq 200); do
+  sway_ready() {
     ipc=$(compgen -G "$folder/sway-ipc.*.sock" || true)
-    if [ -S "$folder/wayland-1" ] && [ -n "$ipc" ]; then
-      export WAYLAND_DISPLAY=$folder/wayland-1 SWAYSOCK=$ipc
-      return 0
-    fi
-    kill -0 $sway 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "sway did not start; see $log" >&2
-  return 1
+    [ -S "$folder/wayland-1" ] && [ -n "$ipc" ]
+  }
+  until_started $sway sway "$log" sway_ready || return 1
+  export WAYLAND_DISPLAY=$folder/wayland-1 SWAYSOCK=$ipc
 }
 
 # start_weston FOLDER LOG: Weston on its headless backend, one output of
@@ -59,16 +69,8 @@ start_weston() {
     weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --idle-time=0 \
     --no-config --debug --socket=wayland-1 >"$log" 2>&1 &
   weston=$!
-  for _ in $(seq 200); do
-    if [ -S "$folder/wayland-1" ]; then
-      export WAYLAND_DISPLAY=$folder/wayland-1
-      return 0
-    fi
-    kill -0 $weston 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "weston did not start; see $log" >&2
-  return 1
+  until_started $weston weston "$log" test -S "$folder/wayland-1" || return 1
+  export WAYLAND_DISPLAY=$folder/wayland-1
 }
 
 # run_scenarios RUN DRIVER [ARGUMENT...]: the scenarios (RUN, run.py) with
@@ -93,7 +95,8 @@ run_scenarios() {
 start_pointer() {
   local ready
   exec {pointer}< <(exec "$1" 2>"$2")
-  read -r -t 10 -u $pointer ready || true
+  # Until it says so, or ends: it says nothing else.
+  read -r -u $pointer ready || true
   if [ "${ready:-}" != ready ]; then
     echo "no pointer on the seat; see $2" >&2
     return 1

@@ -21,10 +21,8 @@ start_sway "$compositor" "$PAIRVANE_SHOTS/sway.log"
 # commands to reach the clients, and a keyboard held by a wtype that sleeps,
 # so that the seat keeps a keyboard between the tests' own wtype calls.
 start_pointer "$pointer_helper" "$PAIRVANE_SHOTS/wayland-pointer.log"
+seat_has_keyboard() { swaymsg -t get_seats | grep -q '"type": "keyboard"'; }
 wtype -s 2000000 2>"$PAIRVANE_SHOTS/wtype.log" &
-for _ in $(seq 200); do
-  swaymsg -t get_seats | grep -q '"type": "keyboard"' && break
-  sleep 0.05
-done
+until_started $! "the seat's keyboard" "$PAIRVANE_SHOTS/wtype.log" seat_has_keyboard
 
 run_scenarios "$here/run.py" wayland_driver "$@"
